@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/file_type_table.h"
+#include "platform/file_reader.h"
+#include "platform/user_interface.h"
+
+namespace qorvinta {
+
+inline constexpr std::string_view UnreadableSentence = "このファイルは実行中のため判別不能です。";
+
+// The result-box sentence for a kind: "これは" + phrase + "ファイルです。" for a kind of the
+// table, the unreadable sentence for -1, and the empty text for no kind or any other code.
+std::string_view IdentifySentence(std::optional<KindCode> kind);
+
+// Classifies the named file and puts the sentence for its kind into the result box.
+void IdentifyFile(const std::string& name, UserInterface& ui, FileReader& files);
+
+}  // namespace qorvinta

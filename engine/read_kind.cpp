@@ -1,0 +1,38 @@
+#include "engine/read_kind.h"
+
+#include <array>
+
+#include "engine/compound_scan.h"
+#include "engine/head_analysis.h"
+
+namespace qorvinta {
+
+KindCode ReadKind(FileReader& files, const std::string& name) {
+  if (!files.Open(name)) {
+    files.Close();
+    return KindUnreadable;
+  }
+  std::array<std::uint8_t, HeadSize> head;
+  const std::ptrdiff_t n = files.ReadAt(0, head.data(), head.size());
+  if (n < 0) {
+    files.Close();
+    return KindUnreadable;
+  }
+  const std::span<const std::uint8_t> bytes(head.data(), static_cast<std::size_t>(n));
+  const HeadFacts facts = AnalyzeHead(bytes);
+
+  FoundRows scan_found = 0;
+  if (IsCompoundCandidate(facts, bytes)) {
+    // The same descriptor serves the scan: the head and the scan see one file.
+    const std::optional<FoundRows> scanned = ScanCompoundFile(files, ThreadScanBuffer());
+    if (!scanned) {
+      files.Close();
+      return KindUnreadable;
+    }
+    scan_found = *scanned;
+  }
+  if (!files.Close()) return KindUnreadable;
+  return DecideKind(facts, scan_found);
+}
+
+}  // namespace qorvinta

@@ -1,0 +1,149 @@
+#include "engine/compound_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "engine/read_kind.h"
+#include "tests/support/byte_fixtures.h"
+#include "tests/support/fake_file_reader.h"
+
+namespace qorvinta {
+namespace {
+
+using testing::Bytes;
+using testing::CompoundBytes;
+using testing::FakeFileReader;
+using testing::Placed;
+using testing::Put;
+
+// The classic chunk loop, step by step: 2500-byte reads advancing by m - 15, start indexes
+// 1 to m - 15 for both markers, stop after the end-of-file test or the first chunk with a hit.
+FoundRows ReferenceChunkScan(const Bytes& file) {
+  FoundRows found = 0;
+  std::int64_t position = 2080;
+  std::uint8_t chunk[2500];
+  bool hit = false;
+  bool at_end = false;
+  do {
+    std::int64_t m = 0;
+    if (position < static_cast<std::int64_t>(file.size())) {
+      m = std::min<std::int64_t>(2500, static_cast<std::int64_t>(file.size()) - position);
+      std::memcpy(chunk, file.data() + position, static_cast<std::size_t>(m));
+    }
+    at_end = position + m >= static_cast<std::int64_t>(file.size());
+    position = position + m - 15;
+    for (const int row : {12, 13}) {
+      const std::string_view pattern = Row(row).pattern;
+      for (std::int64_t k = 1; k <= m - 15; ++k) {
+        if (chunk[k - 1] == static_cast<std::uint8_t>(pattern[0]) &&
+            std::memcmp(chunk + k - 1, pattern.data(), pattern.size()) == 0) {
+          found |= RowBit(row);
+          hit = true;
+        }
+      }
+    }
+  } while (!at_end && !hit);
+  return found;
+}
+
+FoundRows FastScan(const Bytes& file, std::size_t buffer_size = ScanBufferSize) {
+  FakeFileReader files;
+  files.files["f"] = file;
+  EXPECT_TRUE(files.Open("f"));
+  std::vector<std::uint8_t> buffer(buffer_size);
+  const std::optional<FoundRows> found = ScanCompoundFile(files, buffer);
+  EXPECT_TRUE(found.has_value());
+  return found.value_or(0xFFFF);
+}
+
+constexpr std::string_view Word = "Microsoft Word";
+constexpr std::string_view Excel = "Microsoft Excel";
+
+KindCode KindOf(const Bytes& bytes) {
+  FakeFileReader files;
+  files.files["f"] = bytes;
+  return ReadKind(files, "f");
+}
+
+TEST(CompoundScan, MarkerCases) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    KindCode kind;
+  };
+  const Case cases[] = {
+      {"excel at 3000", Placed(CompoundBytes(10000), 3000, Excel), 113},
+      {"word at 3000", Placed(CompoundBytes(10000), 3000, Word), 112},
+      {"word 3000 and excel 3100 share a chunk",
+       Placed(Placed(CompoundBytes(10000), 3000, Word), 3100, Excel), 113},
+      {"excel in a later chunk is never seen",
+       Placed(Placed(CompoundBytes(10000), 3000, Word), 7000, Excel), 112},
+      {"marker straddling the first two chunks", Placed(CompoundBytes(10000), 4560, Word), 112},
+      {"last start of the first chunk", Placed(CompoundBytes(10000), 4565, Excel), 113},
+      {"first start of the second chunk", Placed(CompoundBytes(10000), 4566, Excel), 113},
+      {"marker only before the scan start", Placed(CompoundBytes(10000), 2080, Excel), 0},
+      {"marker at the scan start", Placed(CompoundBytes(10000), 2081, Excel), 113},
+      {"excel ending at the last byte", Placed(CompoundBytes(5000), 5000 - 14, Excel), 0},
+      {"excel ending at the next-to-last byte", Placed(CompoundBytes(5000), 5000 - 15, Excel), 113},
+      {"word ending at the next-to-last byte", Placed(CompoundBytes(5000), 5000 - 14, Word), 0},
+      {"word ending two bytes before the end", Placed(CompoundBytes(5000), 5000 - 15, Word), 112},
+      {"shorter than 2096 bytes", Placed(CompoundBytes(2095), 2081, Word), 0},
+      {"exactly 2096 bytes", Placed(CompoundBytes(2096), 2081, Word), 112},
+      {"magic only", CompoundBytes(8), 0},
+      {"seven bytes of magic", CompoundBytes(7), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KindOf(c.bytes), c.kind);
+    EXPECT_EQ(FastScan(c.bytes), ReferenceChunkScan(c.bytes));
+  }
+}
+
+// Markers at and around every chunk boundary of the first chunks, and near the end of files
+// of many sizes, with blocks small enough that block boundaries fall everywhere too.
+TEST(CompoundScan, BoundariesMatchTheChunkLoop) {
+  for (const std::size_t buffer_size : {std::size_t{4096}, std::size_t{4099}, ScanBufferSize}) {
+    for (int chunk = 0; chunk < 6; ++chunk) {
+      const std::int64_t boundary = 2081 + 2485 * chunk;  // 1-based first start of the chunk
+      for (std::int64_t d = -20; d <= 20; ++d) {
+        for (const std::string_view marker : {Word, Excel}) {
+          const Bytes bytes =
+              Placed(CompoundBytes(20000), static_cast<std::size_t>(boundary + d), marker);
+          ASSERT_EQ(FastScan(bytes, buffer_size), ReferenceChunkScan(bytes))
+              << "buffer " << buffer_size << " at " << boundary + d;
+        }
+      }
+    }
+    for (std::size_t size = 2090; size < 2140; ++size) {
+      for (std::size_t from_end = 14; from_end <= 18; ++from_end) {
+        if (size < from_end + 2081) continue;
+        const Bytes bytes = Placed(CompoundBytes(size), size - from_end + 1, Word);
+        ASSERT_EQ(FastScan(bytes, buffer_size), ReferenceChunkScan(bytes)) << size;
+      }
+    }
+  }
+}
+
+TEST(CompoundScan, RandomFilesMatchTheChunkLoop) {
+  std::mt19937 random(20261220);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 30000)(random);
+    Bytes bytes = CompoundBytes(size);
+    const int markers = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int i = 0; i < markers && size > 2100; ++i) {
+      const std::string_view marker = (random() % 2) ? Word : Excel;
+      // Partial markers too: a prefix that must not count.
+      const std::size_t length = (random() % 4 == 0) ? random() % marker.size() + 1 : marker.size();
+      const std::size_t at = std::uniform_int_distribution<std::size_t>(2000, size - 1)(random);
+      if (at + length - 1 <= size) Put(bytes, at, marker.substr(0, length));
+    }
+    const std::size_t buffer_size = (round % 2) ? 4096 + random() % 5000 : ScanBufferSize;
+    ASSERT_EQ(FastScan(bytes, buffer_size), ReferenceChunkScan(bytes))
+        << "round " << round << " size " << size;
+  }
+}
+
+}  // namespace
+}  // namespace qorvinta

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/user_interface.h"
+
+namespace qorvinta::testing {
+
+struct ShownBox {
+  std::string text;
+  std::string caption;
+  unsigned flags;
+  bool operator==(const ShownBox&) const = default;
+};
+
+// Records every box and cursor change; answers boxes from a script (IDOK when it runs out
+// of answers or the box has only an OK button).
+class FakeUserInterface : public UserInterface {
+ public:
+  int MessageBox(std::string_view text, std::string_view caption, unsigned flags) override {
+    boxes.push_back({std::string(text), std::string(caption), flags});
+    events.push_back("box");
+    if ((flags & MB_YESNO) == 0 || answers.empty()) return IDOK;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void SetBusyCursor() override {
+    ++busy_depth;
+    events.push_back("busy");
+  }
+  void RestoreCursor() override {
+    --busy_depth;
+    events.push_back("restore");
+  }
+  void SetResultText(std::string_view text) override {
+    result = std::string(text);
+    ++result_writes;
+  }
+
+  std::deque<int> answers;
+  std::vector<ShownBox> boxes;
+  std::vector<std::string> events;
+  int busy_depth = 0;
+  std::string result = "(untouched)";
+  int result_writes = 0;
+};
+
+}  // namespace qorvinta::testing
