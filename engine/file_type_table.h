@@ -47,6 +47,7 @@ inline constexpr int FixedOffsetRows = 11;  // rows 1 to 11
 inline constexpr int WordScanRow = 12;
 inline constexpr int ExcelScanRow = 13;
 inline constexpr int BmpRow = 3;
+inline constexpr int RupoRow = 4;
 
 inline constexpr const SignatureRow& Row(int row) {
   return SignatureTable[row - 1];

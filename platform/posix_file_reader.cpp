@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_operations.h"
+
 namespace qorvinta {
 
 PosixFileReader::~PosixFileReader() {
@@ -13,8 +15,7 @@ PosixFileReader::~PosixFileReader() {
 }
 
 bool PosixFileReader::IsRegularFile(const std::string& name) {
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return FileExists(name);
 }
 
 bool PosixFileReader::Open(const std::string& name) {
