@@ -1,0 +1,209 @@
+#include "shell/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "commands/correct_extension.h"
+#include "commands/delete_named_file.h"
+#include "commands/identify_file.h"
+#include "commands/name_operations.h"
+#include "engine/classify_file.h"
+#include "shell/modal_dialogs.h"
+#include "shell/ui_font.h"
+
+namespace qorvinta {
+
+Tmainform* mainform = nullptr;
+
+namespace {
+
+QString Text(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
+  auto* button = new QPushButton(Text(caption), parent);
+  button->setGeometry(geometry);
+  // Enter and Escape start no command.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+Tmainform::Tmainform(ModalDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs) {
+  setWindowTitle(Text("コルビンタ"));
+  setFont(UiFont());
+  BuildControls();
+  BuildMenu();
+  resize(DesignedWidth, DesignedHeight);
+  ApplySizeLimits();
+  FormCreate();
+}
+
+Tmainform::~Tmainform() = default;
+
+void Tmainform::BuildControls() {
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+
+  Label1 = new QLabel(Text("ファイル名を入力して下さい。"), client);
+  Label1->setGeometry(16, 16, 168, 14);
+  Edit1 = new QLineEdit(client);
+  Edit1->setGeometry(16, 40, 353, 20);
+  Label2 = new QLabel(Text("結果"), client);
+  Label2->setGeometry(16, 72, 24, 14);
+  Edit2 = new QLineEdit(client);
+  Edit2->setGeometry(16, 96, 425, 20);
+  Edit2->setReadOnly(true);
+  Edit2->setFocusPolicy(Qt::StrongFocus);
+
+  Button1 = MakeButton(client, "判別", {16, 136, 97, 35});
+  Button2 = MakeButton(client, "変更", {128, 136, 89, 35});
+  Button3 = MakeButton(client, "削除", {232, 136, 97, 35});
+  Button4 = MakeButton(client, "終了", {344, 136, 97, 35});
+  Button5 = MakeButton(client, "参照", {384, 40, 57, 33});
+
+  QWidget::setTabOrder(Edit1, Edit2);
+  QWidget::setTabOrder(Edit2, Button1);
+  QWidget::setTabOrder(Button1, Button2);
+  QWidget::setTabOrder(Button2, Button3);
+  QWidget::setTabOrder(Button3, Button4);
+  QWidget::setTabOrder(Button4, Button5);
+
+  connect(Button1, &QPushButton::clicked, this, &Tmainform::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &Tmainform::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &Tmainform::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &Tmainform::Button4Click);
+  connect(Button5, &QPushButton::clicked, this, &Tmainform::Button5Click);
+}
+
+void Tmainform::BuildMenu() {
+  MainMenu1 = menuBar();
+
+  K1 = MainMenu1->addMenu(Text("ファイル(&F)"));
+  KN1 = K1->addAction(Text("入力(&N)..."), this, &Tmainform::KN1Click);
+  KJ1 = K1->addAction(Text("判別(&J)"), this, &Tmainform::KJ1Click);
+  KC1 = K1->addAction(Text("変更(&C)"), this, &Tmainform::KC1Click);
+  KD1 = K1->addAction(Text("削除(&D)"), this, &Tmainform::KD1Click);
+  N2 = K1->addSeparator();
+  KX1 = K1->addAction(Text("終了(&X)"), this, &Tmainform::KX1Click);
+
+  KO1 = MainMenu1->addMenu(Text("オプション(&O)"));
+  KD2 = KO1->addAction(Text("検索ディレクトリの設定(&D)..."), this, &Tmainform::KD2Click);
+
+  herupu1 = MainMenu1->addMenu(Text("ヘルプ(&H)"));
+  KH1 = herupu1->addAction(Text("ヘルプ(&H)"), this, &Tmainform::KH1Click);
+  N1 = herupu1->addSeparator();
+  KA1 = herupu1->addAction(Text("バージョン情報(&A)..."), this, &Tmainform::KA1Click);
+}
+
+void Tmainform::FormCreate() {
+  LastFileName.clear();
+  move(51, 42);
+}
+
+std::string Tmainform::Edit1Text() const {
+  const QByteArray bytes = QFile::encodeName(Edit1->text());
+  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return std::string(CutToBytes(text, MaxNameBytes, SystemNameSyntax.code_page));
+}
+
+int Tmainform::OuterWidth() const {
+  return width() + frame_extra_.width();
+}
+
+int Tmainform::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
+  return dialogs_.MessageBox(this, text, caption, flags);
+}
+
+void Tmainform::SetBusyCursor() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void Tmainform::RestoreCursor() {
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void Tmainform::SetResultText(std::string_view text) {
+  Edit2->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Tmainform::Button1Click() {
+  IdentifyFile(Edit1Text(), *this, files_);
+}
+void Tmainform::KJ1Click() {
+  IdentifyFile(Edit1Text(), *this, files_);
+}
+void Tmainform::Button2Click() {
+  CorrectExtension(Edit1Text(), *this, files_);
+}
+void Tmainform::KC1Click() {
+  CorrectExtension(Edit1Text(), *this, files_);
+}
+void Tmainform::Button3Click() {
+  DeleteNamedFile(Edit1Text(), *this);
+}
+void Tmainform::KD1Click() {
+  DeleteNamedFile(Edit1Text(), *this);
+}
+void Tmainform::Button4Click() {
+  close();
+}
+void Tmainform::KX1Click() {
+  close();
+}
+// Browse, the search-folder dialog, help and the About box come with the settings.
+void Tmainform::Button5Click() {}
+void Tmainform::KN1Click() {}
+void Tmainform::KD2Click() {}
+void Tmainform::KH1Click() {}
+void Tmainform::KA1Click() {}
+
+void Tmainform::FormResize() {
+  const int w = OuterWidth();
+  Edit1->resize(w - 115, Edit1->height());
+  Edit2->resize(w - 35, Edit2->height());
+  Button5->move(w - 84, Button5->y());
+}
+
+void Tmainform::ApplySizeLimits() {
+  const int extra_w = frame_extra_.width();
+  const int extra_h = frame_extra_.height();
+  setMinimumSize(DesignedWidth - extra_w, DesignedHeight - extra_h);
+  setMaximumSize(QWIDGETSIZE_MAX, DesignedHeight - extra_h);
+}
+
+void Tmainform::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void Tmainform::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+}
+
+void Tmainform::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The window system reports the frame only once the window is up; the limits and the
+  // resize rules count in outer pixels.
+  const QSize extra = frameGeometry().size() - geometry().size();
+  if (extra != frame_extra_ && extra.width() >= 0 && extra.height() >= 0) {
+    const QSize outer = size() + frame_extra_;
+    frame_extra_ = extra;
+    ApplySizeLimits();
+    resize(outer - frame_extra_);
+    FormResize();
+  }
+}
+
+}  // namespace qorvinta

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QMainWindow>
+#include <string>
+
+#include "platform/posix_file_reader.h"
+#include "platform/user_interface.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace qorvinta {
+
+class ModalDialogs;
+
+// The main window: the file-name box, the result box, five buttons and the menu bar. Every
+// command starts here; the window is the commands' way to the user.
+class Tmainform : public QMainWindow, public UserInterface {
+  Q_OBJECT
+
+ public:
+  // Designed outer size; also the smallest the window may be, and its only height.
+  static constexpr int DesignedWidth = 462;
+  static constexpr int DesignedHeight = 233;
+
+  explicit Tmainform(ModalDialogs& dialogs, QWidget* parent = nullptr);
+  ~Tmainform() override;
+
+  // The text of Edit1 as the commands take it: bytes, cut to 255 without splitting a character.
+  std::string Edit1Text() const;
+
+  // Outer width: the window with its frame, where the window system reports one.
+  int OuterWidth() const;
+
+  // UserInterface
+  int MessageBox(std::string_view text, std::string_view caption, unsigned flags) override;
+  void SetBusyCursor() override;
+  void RestoreCursor() override;
+  void SetResultText(std::string_view text) override;
+
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QLabel* Label2;
+  QLineEdit* Edit2;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  QPushButton* Button5;
+  QMenuBar* MainMenu1;
+  QMenu* K1;
+  QAction* KX1;
+  QMenu* herupu1;
+  QAction* KA1;
+  QAction* KH1;
+  QAction* N1;
+  QAction* KN1;
+  QAction* KC1;
+  QAction* KJ1;
+  QAction* KD1;
+  QAction* N2;
+  QMenu* KO1;
+  QAction* KD2;
+
+ public slots:
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void KN1Click();
+  void KJ1Click();
+  void KC1Click();
+  void KD1Click();
+  void KX1Click();
+  void KD2Click();
+  void KH1Click();
+  void KA1Click();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  void FormCreate();
+  void FormResize();
+  // Keeps the outer size within 462 wide or more and exactly 233 high, once the frame the
+  // window system adds is known.
+  void ApplySizeLimits();
+
+  ModalDialogs& dialogs_;
+  PosixFileReader files_;
+  QSize frame_extra_;
+};
+
+// The program's main window, from start-up to exit.
+extern Tmainform* mainform;
+
+}  // namespace qorvinta
