@@ -5,8 +5,10 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The program is listed under its window title and its desktop entry. No display name is
+  // set: Qt would append it to every window title, and the message boxes' captions are exact.
   QApplication::setApplicationName(QStringLiteral("qorvinta"));
-  QApplication::setApplicationDisplayName(QString::fromUtf8("コルビンタ"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("qorvinta"));
 
   qorvinta::mainform = new qorvinta::Tmainform(qorvinta::QtDialogs());
   qorvinta::mainform->show();

@@ -195,15 +195,22 @@ void Tmainform::showEvent(QShowEvent* event) {
 void Tmainform::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   // The window system reports the frame only once the window is up; the limits and the
-  // resize rules count in outer pixels.
+  // resize rules count in outer pixels. Resizing from inside the window system's own move
+  // would upset its placement, so it waits for the event loop.
   const QSize extra = frameGeometry().size() - geometry().size();
   if (extra != frame_extra_ && extra.width() >= 0 && extra.height() >= 0) {
-    const QSize outer = size() + frame_extra_;
-    frame_extra_ = extra;
-    ApplySizeLimits();
-    resize(outer - frame_extra_);
-    FormResize();
+    QMetaObject::invokeMethod(this, &Tmainform::AdoptFrame, Qt::QueuedConnection);
   }
+}
+
+void Tmainform::AdoptFrame() {
+  const QSize extra = frameGeometry().size() - geometry().size();
+  if (extra == frame_extra_ || extra.width() < 0 || extra.height() < 0) return;
+  const QSize outer = size() + frame_extra_;
+  frame_extra_ = extra;
+  ApplySizeLimits();
+  resize(outer - frame_extra_);
+  FormResize();
 }
 
 }  // namespace qorvinta

@@ -94,10 +94,11 @@ class Tmainform : public QMainWindow, public UserInterface {
   // Keeps the outer size within 462 wide or more and exactly 233 high, once the frame the
   // window system adds is known.
   void ApplySizeLimits();
+  void AdoptFrame();
 
   ModalDialogs& dialogs_;
   PosixFileReader files_;
-  QSize frame_extra_;
+  QSize frame_extra_{0, 0};  // outer size less the window's own
 };
 
 // The program's main window, from start-up to exit.
