@@ -115,7 +115,7 @@ void Tmainform::FormCreate() {
 std::string Tmainform::Edit1Text() const {
   const QByteArray bytes = QFile::encodeName(Edit1->text());
   const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  return std::string(CutToBytes(text, MaxNameBytes, SystemNameSyntax.code_page));
+  return std::string(CutToBytes(text, MaxNameBytes));
 }
 
 int Tmainform::OuterWidth() const {

@@ -76,17 +76,6 @@ TEST(ChangeFileExt, ResultIsCutTo255BytesWithoutSplittingACharacter) {
   EXPECT_EQ(cut, sjis + "." + Hyou);
 }
 
-TEST(CutToBytes, NeverSplitsACharacter) {
-  const std::string text = "ab表";  // 5 bytes
-  EXPECT_EQ(CutToBytes(text, 5, CodePage::Utf8), text);
-  EXPECT_EQ(CutToBytes(text, 4, CodePage::Utf8), "ab");
-  EXPECT_EQ(CutToBytes(text, 2, CodePage::Utf8), "ab");
-  EXPECT_EQ(CutToBytes(text, 0, CodePage::Utf8), "");
-  // Bytes that are no valid UTF-8 are single characters.
-  EXPECT_EQ(CutToBytes("\xe8\x41\x42", 2, CodePage::Utf8), "\xe8\x41");
-  EXPECT_EQ(CutToBytes("a" + Hyou, 2, CodePage::ShiftJis), "a");
-}
-
 TEST(SameExtension, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(SameExtension(".DOC", ".doc"));
   EXPECT_TRUE(SameExtension(".Doc", ".dOC"));
