@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/open_dialog.h"
+
 namespace qorvinta {
 
 // Message-box flags and answers, with the values the commands are written against.
@@ -29,8 +31,13 @@ class UserInterface {
   virtual void SetBusyCursor() = 0;
   virtual void RestoreCursor() = 0;
 
-  // The result box (Edit2 of the main window).
+  // The result box (Edit2 of the main window) and the file-name box (Edit1).
   virtual void SetResultText(std::string_view text) = 0;
+  virtual void SetFileNameText(std::string_view text) = 0;
+
+  // Runs the file-open dialog modally. True when the user confirmed a file, whose full path
+  // is then in dialog.FileName.
+  virtual bool ExecuteOpenDialog(TOpenDialog& dialog) = 0;
 };
 
 }  // namespace qorvinta

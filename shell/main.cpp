@@ -1,7 +1,12 @@
 #include <QApplication>
+#include <QFile>
+#include <QLineEdit>
 
+#include "settings/setdir_form.h"
+#include "shell/about_box.h"
 #include "shell/main_form.h"
-#include "shell/modal_dialogs.h"
+#include "shell/program_icon.h"
+#include "shell/shell_services.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -9,11 +14,25 @@ int main(int argc, char** argv) {
   // set: Qt would append it to every window title, and the message boxes' captions are exact.
   QApplication::setApplicationName(QStringLiteral("qorvinta"));
   QGuiApplication::setDesktopFileName(QStringLiteral("qorvinta"));
+  QApplication::setWindowIcon(qorvinta::ProgramIconSet());
 
-  qorvinta::mainform = new qorvinta::Tmainform(qorvinta::QtDialogs());
-  qorvinta::mainform->show();
+  using namespace qorvinta;
+  mainform = new Tmainform(QtShellServices());
+  AboutBox = new TAboutBox(mainform);
+  setdirform = new Tsetdirform(mainform, *mainform);
+
+  // One optional file, as the desktop's "open with" passes it: into the file-name box, with
+  // no command run. Qt has taken its own options out of argv by now.
+  if (argc >= 2) mainform->Edit1->setText(QFile::decodeName(argv[1]));
+
+  mainform->show();
   QApplication::exec();
-  delete qorvinta::mainform;
-  qorvinta::mainform = nullptr;
+
+  delete setdirform;
+  delete AboutBox;
+  delete mainform;  // stores the window's position
+  setdirform = nullptr;
+  AboutBox = nullptr;
+  mainform = nullptr;
   return 0;
 }

@@ -2,20 +2,32 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "commands/browse_for_file.h"
 #include "commands/correct_extension.h"
 #include "commands/delete_named_file.h"
 #include "commands/identify_file.h"
 #include "commands/name_operations.h"
 #include "engine/classify_file.h"
-#include "shell/modal_dialogs.h"
+#include "settings/ini_file.h"
+#include "settings/program_dir.h"
+#include "settings/setdir_form.h"
+#include "settings/settings_location.h"
+#include "settings/startup_settings.h"
+#include "shell/about_box.h"
+#include "shell/help.h"
+#include "shell/program_icon.h"
+#include "shell/shell_services.h"
 #include "shell/ui_font.h"
 
 namespace qorvinta {
@@ -39,10 +51,12 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
 
 }  // namespace
 
-Tmainform::Tmainform(ModalDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs) {
+Tmainform::Tmainform(ShellServices& services, QWidget* parent)
+    : QMainWindow(parent), services_(services) {
   setWindowTitle(Text("コルビンタ"));
+  setWindowIcon(ProgramIconSet());
   setFont(UiFont());
+  setAcceptDrops(true);
   BuildControls();
   BuildMenu();
   resize(DesignedWidth, DesignedHeight);
@@ -50,7 +64,9 @@ Tmainform::Tmainform(ModalDialogs& dialogs, QWidget* parent)
   FormCreate();
 }
 
-Tmainform::~Tmainform() = default;
+Tmainform::~Tmainform() {
+  FormDestroy();
+}
 
 void Tmainform::BuildControls() {
   auto* client = new QWidget(this);
@@ -108,8 +124,34 @@ void Tmainform::BuildMenu() {
 }
 
 void Tmainform::FormCreate() {
+  move(51, 42);  // the designed position, kept when the settings cannot be taken over
   LastFileName.clear();
-  move(51, 42);
+  ProgramDir = services_.ProgramDirectory();
+  SettingsFolder = SettingsFolderFor(ProgramDir);
+  try {
+    const WindowPosition position = LoadStartupSettings(SettingsFolder, ProgramDir);
+    ConfigureOpenDialog(OpenDialog1);
+    move(position.left, position.top);
+  } catch (const std::exception& error) {
+    ShowError(error.what());
+  }
+}
+
+void Tmainform::Formshow() {
+  ProgramDir = services_.ProgramDirectory();
+}
+
+void Tmainform::FormDestroy() {
+  const QPoint corner = frameGeometry().topLeft();
+  try {
+    StoreWindowPosition(SettingsFolder, {LowWord(corner.y()), LowWord(corner.x())});
+  } catch (const std::exception& error) {
+    ShowError(error.what());
+  }
+}
+
+void Tmainform::ShowError(std::string_view text) {
+  services_.MessageBox(this, text, "コルビンタ", 0x10 | MB_OK);
 }
 
 std::string Tmainform::Edit1Text() const {
@@ -123,7 +165,15 @@ int Tmainform::OuterWidth() const {
 }
 
 int Tmainform::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
-  return dialogs_.MessageBox(this, text, caption, flags);
+  return services_.MessageBox(this, text, caption, flags);
+}
+
+bool Tmainform::ExecuteOpenDialog(TOpenDialog& dialog) {
+  return services_.ExecuteOpenDialog(this, dialog);
+}
+
+void Tmainform::SetFileNameText(std::string_view text) {
+  Edit1->setText(QFile::decodeName(std::string(text).c_str()));
 }
 
 void Tmainform::SetBusyCursor() {
@@ -162,12 +212,35 @@ void Tmainform::Button4Click() {
 void Tmainform::KX1Click() {
   close();
 }
-// Browse, the search-folder dialog, help and the About box come with the settings.
-void Tmainform::Button5Click() {}
-void Tmainform::KN1Click() {}
-void Tmainform::KD2Click() {}
-void Tmainform::KH1Click() {}
-void Tmainform::KA1Click() {}
+void Tmainform::Button5Click() {
+  BrowseForFile(*this, OpenDialog1, SettingsFolder, ProgramDir);
+}
+void Tmainform::KN1Click() {
+  BrowseForFile(*this, OpenDialog1, SettingsFolder, ProgramDir);
+}
+
+namespace {
+
+// Shows a window without making it modal; one already showing only comes to the front.
+void ShowModeless(QWidget* window) {
+  if (window == nullptr) return;
+  if (!window->isVisible()) window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+void Tmainform::KD2Click() {
+  ShowModeless(setdirform);
+}
+void Tmainform::KA1Click() {
+  ShowModeless(AboutBox);
+}
+// Whether a viewer starts or not, nothing is reported.
+void Tmainform::KH1Click() {
+  services_.OpenDocument(HelpFilePath(ProgramDir));
+}
 
 void Tmainform::FormResize() {
   const int w = OuterWidth();
@@ -189,7 +262,21 @@ void Tmainform::resizeEvent(QResizeEvent* event) {
 }
 
 void Tmainform::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) Formshow();
   QMainWindow::showEvent(event);
+}
+
+void Tmainform::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+// A dropped file goes into the file-name box, as a chosen one does; no command runs.
+void Tmainform::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  Edit1->setText(urls.first().toLocalFile());
+  event->acceptProposedAction();
 }
 
 void Tmainform::moveEvent(QMoveEvent* event) {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <string>
 
+#include "platform/open_dialog.h"
 #include "platform/posix_file_reader.h"
 #include "platform/user_interface.h"
 
@@ -15,7 +16,7 @@ class QPushButton;
 
 namespace qorvinta {
 
-class ModalDialogs;
+class ShellServices;
 
 // The main window: the file-name box, the result box, five buttons and the menu bar. Every
 // command starts here; the window is the commands' way to the user.
@@ -27,8 +28,12 @@ class Tmainform : public QMainWindow, public UserInterface {
   static constexpr int DesignedWidth = 462;
   static constexpr int DesignedHeight = 233;
 
-  explicit Tmainform(ModalDialogs& dialogs, QWidget* parent = nullptr);
+  explicit Tmainform(ShellServices& services, QWidget* parent = nullptr);
   ~Tmainform() override;
+
+  // Shows an error that escaped a handler, as the application's default error display does:
+  // a critical message box; the program goes on.
+  void ShowError(std::string_view text);
 
   // The text of Edit1 as the commands take it: bytes, cut to 255 without splitting a character.
   std::string Edit1Text() const;
@@ -41,6 +46,8 @@ class Tmainform : public QMainWindow, public UserInterface {
   void SetBusyCursor() override;
   void RestoreCursor() override;
   void SetResultText(std::string_view text) override;
+  void SetFileNameText(std::string_view text) override;
+  bool ExecuteOpenDialog(TOpenDialog& dialog) override;
 
   QLabel* Label1;
   QLineEdit* Edit1;
@@ -56,6 +63,7 @@ class Tmainform : public QMainWindow, public UserInterface {
   QAction* KX1;
   QMenu* herupu1;
   QAction* KA1;
+  TOpenDialog OpenDialog1;
   QAction* KH1;
   QAction* N1;
   QAction* KN1;
@@ -85,18 +93,22 @@ class Tmainform : public QMainWindow, public UserInterface {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
   void BuildMenu();
   void FormCreate();
+  void Formshow();
   void FormResize();
+  void FormDestroy();
   // Keeps the outer size within 462 wide or more and exactly 233 high, once the frame the
   // window system adds is known.
   void ApplySizeLimits();
   void AdoptFrame();
 
-  ModalDialogs& dialogs_;
+  ShellServices& services_;
   PosixFileReader files_;
   QSize frame_extra_{0, 0};  // outer size less the window's own
 };

@@ -17,14 +17,14 @@
 
 #include "engine/classify_file.h"
 #include "tests/support/byte_fixtures.h"
-#include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_shell_services.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
 namespace {
 
 using testing::BinaryBytes;
-using testing::FakeDialogs;
+using testing::FakeShellServices;
 using testing::Placed;
 using testing::ShownBox;
 using testing::TempDir;
@@ -38,6 +38,7 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LastFileName = "left over";
+    dialogs.program_dir = program_folder.path().string() + "/";
     form = std::make_unique<Tmainform>(dialogs);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -53,7 +54,8 @@ class MainFormTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  FakeDialogs dialogs;
+  TempDir program_folder;
+  FakeShellServices dialogs;
   std::unique_ptr<Tmainform> form;
 };
 

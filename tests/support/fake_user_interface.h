@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,23 @@ class FakeUserInterface : public UserInterface {
     result = std::string(text);
     ++result_writes;
   }
+  void SetFileNameText(std::string_view text) override { file_name = std::string(text); }
+  bool ExecuteOpenDialog(TOpenDialog& dialog) override {
+    dialogs_seen.push_back(dialog);
+    events.push_back("open dialog");
+    if (!dialog_choice) return false;
+    dialog.FileName = *dialog_choice;
+    return true;
+  }
 
   std::deque<int> answers;
   std::vector<ShownBox> boxes;
   std::vector<std::string> events;
   int busy_depth = 0;
   std::string result = "(untouched)";
+  std::string file_name = "(untouched)";
+  std::optional<std::string> dialog_choice;  // what the user confirms; nullopt: Cancel
+  std::vector<TOpenDialog> dialogs_seen;     // the dialog's settings at each run
   int result_writes = 0;
 };
 

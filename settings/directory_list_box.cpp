@@ -1,0 +1,105 @@
+#include "settings/directory_list_box.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/file_operations.h"
+#include "platform/volumes.h"
+
+namespace qorvinta {
+
+namespace {
+
+constexpr int RowHeight = 16;
+constexpr int PathRole = Qt::UserRole;
+
+std::string CurrentFolder() {
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  return error ? std::string("/") : cwd.string();
+}
+
+// An absolute, lexically clean form of the path, without a trailing '/' (except "/").
+std::string Normalized(const std::string& path) {
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(CurrentFolder()) / p;
+  std::string clean = p.lexically_normal().string();
+  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return clean;
+}
+
+}  // namespace
+
+TDirectoryListBox::TDirectoryListBox(std::vector<std::string> volumes, QWidget* parent)
+    : QListWidget(parent), volumes_(std::move(volumes)), directory_(Normalized(CurrentFolder())) {
+  setUniformItemSizes(true);
+  Rebuild();
+  auto open_row = [this](QListWidgetItem* item) {
+    SetDirectory(QFile::encodeName(item->data(PathRole).toString()).toStdString());
+  };
+  connect(this, &QListWidget::itemDoubleClicked, this, open_row);
+  connect(this, &QListWidget::itemActivated, this, open_row);
+}
+
+std::string TDirectoryListBox::Drive() const {
+  return VolumeOf(directory_, volumes_);
+}
+
+void TDirectoryListBox::SetDirectory(const std::string& path) {
+  if (path.empty()) return;
+  const std::string target = Normalized(path);
+  if (target == directory_) return;
+  if (!DirectoryExists(target) || ::chdir(target.c_str()) != 0) return;
+  directory_ = target;
+  last_on_drive_[Drive()] = directory_;
+  Rebuild();
+  emit Changed();
+}
+
+void TDirectoryListBox::SetDrive(const std::string& drive) {
+  if (drive == Drive()) return;
+  const auto last = last_on_drive_.find(drive);
+  SetDirectory(last != last_on_drive_.end() && DirectoryExists(last->second) ? last->second
+                                                                             : drive);
+}
+
+void TDirectoryListBox::Rebuild() {
+  clear();
+  auto add_row = [this](const std::string& full, const std::string& label, int depth) {
+    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) +
+                                     QFile::decodeName(label.c_str()));
+    item->setData(PathRole, QFile::decodeName(full.c_str()));
+    item->setSizeHint(QSize(0, RowHeight));
+    addItem(item);
+    return item;
+  };
+
+  // The chain from "/" down to the list's folder.
+  int depth = 0;
+  add_row("/", "/", depth);
+  std::string path;
+  QListWidgetItem* current = item(0);
+  for (const auto& part : std::filesystem::path(directory_).relative_path()) {
+    path += "/" + part.string();
+    current = add_row(path, part.string(), ++depth);
+  }
+  current->setSelected(true);
+  setCurrentItem(current);
+
+  // Then its subfolders, by name.
+  std::vector<std::string> children;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(directory_, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code type_error;
+    if (it->is_directory(type_error)) children.push_back(it->path().filename().string());
+  }
+  std::sort(children.begin(), children.end());
+  const std::string base = directory_ == "/" ? "" : directory_;
+  for (const std::string& child : children) add_row(base + "/" + child, child, depth + 1);
+}
+
+}  // namespace qorvinta

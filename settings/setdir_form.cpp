@@ -1,0 +1,144 @@
+#include "settings/setdir_form.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "platform/code_page.h"
+#include "platform/file_operations.h"
+#include "platform/volumes.h"
+#include "settings/directory_list_box.h"
+#include "settings/drive_box.h"
+#include "settings/ini_file.h"
+#include "settings/program_dir.h"
+#include "settings/settings_location.h"
+
+namespace qorvinta {
+
+Tsetdirform* setdirform = nullptr;
+
+namespace {
+
+constexpr std::string_view Stored = "検索フォルダを設定しました。";
+constexpr std::string_view StoredCaption = "設定";
+constexpr unsigned MB_ICONHAND = 0x10;
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setGeometry(geometry);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      anchor_(anchor),
+      ui_(ui) {
+  setWindowTitle(QString::fromUtf8("検索ディレクトリの設定"));
+  setModal(false);
+  setFixedSize(ClientWidth, ClientHeight);
+  if (anchor) setFont(anchor->font());
+  move(201, 89);
+
+  const std::vector<std::string> volumes = MountedVolumes();
+  DirectoryListBox1 = new TDirectoryListBox(volumes, this);
+  DriveComboBox1 = new TDriveComboBox(volumes, DirectoryListBox1->Drive(), this);
+  Label1 = new QLabel(QString::fromUtf8("検索ディレクトリィ"), this);
+  Button1 = MakeButton(this, "&OK", {16, 200, 89, 33});
+  Button2 = MakeButton(this, "&CANCEL", {120, 200, 97, 33});
+  Edit1 = new QLineEdit(this);
+
+  Label1->setGeometry(16, 8, 108, 14);
+  Edit1->setGeometry(16, 32, 201, 20);
+  DirectoryListBox1->setGeometry(16, 64, 201, 89);
+  DriveComboBox1->setGeometry(16, 168, 201, 19);
+
+  QWidget::setTabOrder(DriveComboBox1, DirectoryListBox1);
+  QWidget::setTabOrder(DirectoryListBox1, Button1);
+  QWidget::setTabOrder(Button1, Button2);
+  QWidget::setTabOrder(Button2, Edit1);
+
+  connect(DriveComboBox1, &TDriveComboBox::Changed, this, &Tsetdirform::DriveComboBox1Change);
+  connect(DirectoryListBox1, &TDirectoryListBox::Changed, this,
+          &Tsetdirform::DirectoryListBox1Change);
+  connect(Button1, &QPushButton::clicked, this, &Tsetdirform::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &Tsetdirform::Button2Click);
+}
+
+void Tsetdirform::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) Formshow();
+  QDialog::showEvent(event);
+}
+
+void Tsetdirform::keyPressEvent(QKeyEvent* event) {
+  // No default or cancel button: Enter and Escape do nothing here.
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void Tsetdirform::Formshow() {
+  if (anchor_) {
+    const QPoint corner = anchor_->frameGeometry().topLeft();
+    move(corner.x() + 90, corner.y() + 60);
+  }
+  const std::string folder =
+      TIniFile(SettingsFolder + SettingsFileName).ReadString("Dir", "Dir", ProgramDir);
+  if (DirectoryExists(folder)) {
+    DirectoryListBox1->SetDirectory(folder);
+    DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
+  }
+}
+
+void Tsetdirform::DriveComboBox1Change() {
+  if (DiskFree(DriveComboBox1->Drive()) == -1) {
+    DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
+  } else {
+    DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
+  }
+  SetEdit1(DirectoryListBox1->Directory());
+}
+
+void Tsetdirform::DirectoryListBox1Change() {
+  SetEdit1(DirectoryListBox1->Directory());
+}
+
+void Tsetdirform::Button1Click() {
+  const QByteArray bytes = QFile::encodeName(Edit1->text());
+  std::string folder(CutToBytes(std::string_view(bytes.constData(), bytes.size()), MaxNameBytes));
+  if (folder.empty() || folder.back() != '/') {
+    if (folder.size() < MaxNameBytes) folder.push_back('/');
+  }
+  try {
+    TIniFile(SettingsFolder + SettingsFileName).WriteString("Dir", "Dir", folder);
+  } catch (const SettingsWriteError& error) {
+    ui_.MessageBox(error.what(), "コルビンタ", MB_ICONHAND | MB_OK);
+    return;
+  }
+  hide();
+  ui_.MessageBox(Stored, StoredCaption, MB_OK);
+}
+
+void Tsetdirform::Button2Click() {
+  hide();
+}
+
+void Tsetdirform::SetEdit1(const std::string& text) {
+  Edit1->setText(QFile::decodeName(text.c_str()));
+}
+
+}  // namespace qorvinta

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace qorvinta {
+
+inline constexpr const char* VersionStamp = "2.13";
+
+// Top-left corner of the main window's frame, in screen pixels.
+struct WindowPosition {
+  std::int16_t top;
+  std::int16_t left;
+};
+
+inline constexpr WindowPosition DesignedPosition{42, 51};
+inline constexpr WindowPosition FirstStartPosition{10, 10};
+
+// The legacy file exists but cannot be read: "<path> を読み込めません".
+class LegacyReadError : public std::runtime_error {
+ public:
+  explicit LegacyReadError(const std::string& path);
+};
+
+// The low 16 bits of a stored number, as a signed position.
+std::int16_t LowWord(std::int32_t value);
+
+// The first line of the legacy file: the bytes before the first line end (CR, LF) or
+// end-of-file mark (26), cut to 255 bytes. Throws LegacyReadError when it cannot be read.
+std::string ReadLegacyFirstLine(const std::string& path);
+
+// The start-up steps of the settings: takes over the legacy file in `folder`, then reads the
+// window position from the settings file there, or on a first start creates that file with
+// the version stamp, the search folder and the first-start position. program_dir is the
+// search folder when there is no legacy file. Throws LegacyReadError or SettingsWriteError;
+// what was done before the error stands.
+WindowPosition LoadStartupSettings(const std::string& folder, const std::string& program_dir);
+
+// The exit step: stores the window's position (creating the file if it has gone). Throws
+// SettingsWriteError.
+void StoreWindowPosition(const std::string& folder, WindowPosition position);
+
+}  // namespace qorvinta

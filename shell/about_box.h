@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+
+namespace qorvinta {
+
+// A panel with a double bevel: the outer one lowered, the inner one raised.
+class BevelPanel : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The About box: the program's icon, name, version and credit line, and an OK button that
+// hides it. Not modal; stays on top; centred on the screen the first time it is shown only.
+class TAboutBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int ClientWidth = 182;
+  static constexpr int ClientHeight = 152;
+
+  explicit TAboutBox(QWidget* font_source = nullptr);
+
+  BevelPanel* Panel1;
+  QPushButton* OKButton;
+  QLabel* ProgramIcon;
+  QLabel* ProductName;
+  QLabel* Version;
+  QLabel* Copyright;
+
+ public slots:
+  void OKButtonClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool shown_before_ = false;
+};
+
+// The one About box, from start-up to exit.
+extern TAboutBox* AboutBox;
+
+}  // namespace qorvinta

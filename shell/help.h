@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace qorvinta {
+
+inline constexpr const char* HelpFileName = "QORVINTA.html";
+
+// The help page: beside the executable (a portable copy, the build tree), or in
+// ../share/qorvinta/ of an installed copy.
+std::string HelpFilePath(const std::string& program_dir);
+
+}  // namespace qorvinta
