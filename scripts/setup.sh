@@ -7,7 +7,7 @@ packages=(
   make cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  fontconfig fonts-ipafont-gothic
+  fontconfig fonts-ipafont-gothic xdg-utils
 )
 
 missing=()

@@ -16,6 +16,11 @@
 #include <filesystem>
 
 #include "engine/classify_file.h"
+#include "settings/ini_file.h"
+#include "settings/setdir_form.h"
+#include "shell/about_box.h"
+#include <QMimeData>
+#include <sys/stat.h>
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_shell_services.h"
 #include "tests/support/temp_dir.h"
@@ -247,6 +252,123 @@ TEST_F(MainFormTest, ExitButtonAndMenuCloseTheWindow) {
   form->show();
   form->KX1->trigger();
   EXPECT_FALSE(form->isVisible());
+}
+
+std::string Text(const std::string& path) {
+  const auto bytes = testing::ReadAll(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(MainFormTest, FirstStartCreatesTheSettingsAndPlacesTheWindowAt10) {
+  const std::string ini = dialogs.program_dir + "QORVINTA.INI";
+  EXPECT_EQ(Text(ini), "[Version]\nver=2.13\n[Dir]\nDir=" + dialogs.program_dir +
+                           "\n[Location]\ntop=10\nleft=10\n");
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(10, 10));
+  EXPECT_EQ(form->OpenDialog1.Filter, "すべてのファイル|*.*");
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(MainFormTest, PositionIsKeptAcrossRestarts) {
+  form->move(123, 77);
+  QApplication::processEvents();
+  form.reset();
+  const std::string ini = dialogs.program_dir + "QORVINTA.INI";
+  EXPECT_EQ(TIniFile(ini).ReadInteger("Location", "top", 0), 77);
+  EXPECT_EQ(TIniFile(ini).ReadInteger("Location", "left", 0), 123);
+  form = std::make_unique<Tmainform>(dialogs);
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(123, 77));
+  EXPECT_EQ(TIniFile(ini).ReadString("Version", "ver", ""), "2.13");
+}
+
+TEST_F(MainFormTest, CreationErrorIsShownAndTheWindowOpensAtItsDesignedPlace) {
+  form.reset();
+  TempDir other;
+  dialogs.program_dir = other.path().string() + "/";
+  std::filesystem::create_directory(other.Name("QORVINTA.INI"));  // cannot be written
+  dialogs.boxes.clear();
+  form = std::make_unique<Tmainform>(dialogs);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0],
+            (ShownBox{dialogs.program_dir + "QORVINTA.INI に書き込めません", "コルビンタ", 0x10}));
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(51, 42));
+  EXPECT_EQ(form->OpenDialog1.Filter, "");  // the rest of the creation was skipped
+  std::filesystem::remove(other.Name("QORVINTA.INI"));
+  form.reset();  // the exit then writes the position
+  EXPECT_EQ(Text(other.Name("QORVINTA.INI")), "[Location]\ntop=42\nleft=51\n");
+}
+
+TEST_F(MainFormTest, ExitErrorIsShownAndTheProgramGoesOn) {
+  const std::string ini = dialogs.program_dir + "QORVINTA.INI";
+  ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+  dialogs.boxes.clear();
+  form.reset();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, ini + " に書き込めません");
+  EXPECT_EQ(dialogs.boxes[0].flags, 0x10u);
+}
+
+TEST_F(MainFormTest, BrowseFillsTheFileNameBoxAndEmptiesTheResult) {
+  TempDir data;
+  const std::string chosen = data.Name("選んだ.doc");
+  form->Edit2->setText("old");
+  dialogs.dialog_choice = chosen;
+  form->Button5->click();
+  EXPECT_EQ(form->Edit1Text(), chosen);
+  EXPECT_EQ(Edit2(), "");
+  ASSERT_EQ(dialogs.dialogs_seen.size(), 1u);
+  EXPECT_EQ(dialogs.dialogs_seen[0].InitialDir, dialogs.program_dir);  // the stored folder
+  dialogs.dialog_choice.reset();
+  form->KN1->trigger();
+  EXPECT_EQ(form->Edit1Text(), chosen);
+  EXPECT_EQ(dialogs.dialogs_seen[1].FileName, chosen);
+  std::filesystem::current_path("/");
+}
+
+TEST_F(MainFormTest, SecondaryWindowsAreOnlyBroughtToTheFront) {
+  TAboutBox about;
+  Tsetdirform setdir(form.get(), *form);
+  AboutBox = &about;
+  setdirform = &setdir;
+  form->KA1->trigger();
+  EXPECT_TRUE(about.isVisible());
+  about.move(33, 44);
+  QApplication::processEvents();
+  form->KA1->trigger();
+  EXPECT_EQ(about.pos(), QPoint(33, 44));
+
+  form->KD2->trigger();
+  EXPECT_TRUE(setdir.isVisible());
+  setdir.move(5, 6);
+  QApplication::processEvents();
+  form->KD2->trigger();
+  EXPECT_EQ(setdir.pos(), QPoint(5, 6));  // its display handler did not run again
+  EXPECT_TRUE(form->isVisible());
+  AboutBox = nullptr;
+  setdirform = nullptr;
+  std::filesystem::current_path("/");
+}
+
+TEST_F(MainFormTest, HelpOpensThePageAndReportsNothing) {
+  dialogs.viewer_starts = false;
+  form->KH1->trigger();
+  ASSERT_EQ(dialogs.opened.size(), 1u);
+  EXPECT_EQ(dialogs.opened[0], dialogs.program_dir + "QORVINTA.html");
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(MainFormTest, DroppedFileGoesIntoTheFileNameBoxOnly) {
+  TempDir data;
+  const std::string file = data.Write("落とした ファイル.bin", TextBytes(4));
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+  EXPECT_EQ(form->Edit1Text(), file);
+  EXPECT_EQ(Edit2(), "");
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+#include "settings/setdir_form.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "settings/directory_list_box.h"
+#include "settings/drive_box.h"
+#include "settings/ini_file.h"
+#include "settings/program_dir.h"
+#include "settings/settings_location.h"
+#include "tests/support/fake_user_interface.h"
+#include "tests/support/temp_dir.h"
+
+namespace qorvinta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeUserInterface;
+using testing::ShownBox;
+using testing::TempDir;
+
+// Also notes whether the dialog was still showing when a box came up.
+class RecordingUi : public FakeUserInterface {
+ public:
+  int MessageBox(std::string_view text, std::string_view caption, unsigned flags) override {
+    dialog_visible_at_box.push_back(dialog != nullptr && dialog->isVisible());
+    return FakeUserInterface::MessageBox(text, caption, flags);
+  }
+  QWidget* dialog = nullptr;
+  std::vector<bool> dialog_visible_at_box;
+};
+
+class SetdirFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::current_path(work.path());
+    program = work.Name("Program Files") + "/";
+    fs::create_directories(program);
+    fs::create_directories(work.Name("データ/Sub"));
+    ProgramDir = program;
+    SettingsFolder = program;
+    anchor.move(100, 200);
+    anchor.resize(300, 100);
+    anchor.show();
+    form = std::make_unique<Tsetdirform>(&anchor, ui);
+    ui.dialog = form.get();
+  }
+  void TearDown() override { fs::current_path(start); }
+
+  std::string Ini() const { return program + "QORVINTA.INI"; }
+  std::string Stored() const { return TIniFile(Ini()).ReadString("Dir", "Dir", "(none)"); }
+  void Store(const std::string& folder) { TIniFile(Ini()).WriteString("Dir", "Dir", folder); }
+  std::string Edit1() const { return form->Edit1->text().toStdString(); }
+  void Show() {
+    form->show();
+    QApplication::processEvents();
+  }
+
+  const fs::path start = fs::current_path();
+  TempDir work;
+  std::string program;
+  QWidget anchor;
+  RecordingUi ui;
+  std::unique_ptr<Tsetdirform> form;
+};
+
+TEST_F(SetdirFormTest, LayoutAsDesigned) {
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("検索ディレクトリの設定"));
+  EXPECT_EQ(form->size(), QSize(230, 246));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(form->isModal());
+  EXPECT_EQ(form->Label1->text(), QString::fromUtf8("検索ディレクトリィ"));
+  EXPECT_EQ(form->Label1->geometry(), QRect(16, 8, 108, 14));
+  EXPECT_EQ(form->Edit1->geometry(), QRect(16, 32, 201, 20));
+  EXPECT_EQ(form->DirectoryListBox1->geometry(), QRect(16, 64, 201, 89));
+  EXPECT_EQ(form->DriveComboBox1->geometry(), QRect(16, 168, 201, 19));
+  EXPECT_EQ(form->Button1->geometry(), QRect(16, 200, 89, 33));
+  EXPECT_EQ(form->Button2->geometry(), QRect(120, 200, 97, 33));
+  EXPECT_EQ(form->Button1->text(), "&OK");
+  EXPECT_EQ(form->Button2->text(), "&CANCEL");
+  for (QPushButton* b : {form->Button1, form->Button2}) {
+    EXPECT_FALSE(b->isDefault());
+    EXPECT_FALSE(b->autoDefault());
+  }
+  EXPECT_EQ(form->DriveComboBox1->itemText(0), "/");
+}
+
+TEST_F(SetdirFormTest, OpensOnTheProgramFolderAndStoresItWithASlash) {
+  Show();
+  EXPECT_EQ(form->pos(), QPoint(anchor.frameGeometry().x() + 90, anchor.frameGeometry().y() + 60));
+  EXPECT_EQ(Edit1(), work.Name("Program Files"));
+  EXPECT_EQ(fs::current_path(), fs::path(work.Name("Program Files")));
+  form->Button1->click();
+  EXPECT_EQ(Stored(), program);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{"検索フォルダを設定しました。", "設定", 0}}));
+  EXPECT_EQ(ui.dialog_visible_at_box, std::vector<bool>{false});
+}
+
+TEST_F(SetdirFormTest, FollowsTheMainWindowAtEachShowing) {
+  Show();
+  form->Button2->click();
+  anchor.move(400, 300);
+  QApplication::processEvents();
+  Show();
+  EXPECT_EQ(form->pos(), QPoint(anchor.frameGeometry().x() + 90, anchor.frameGeometry().y() + 60));
+}
+
+TEST_F(SetdirFormTest, MissingStoredFolderLeavesTheListWhereItWas) {
+  Store(work.Name("gone") + "/");
+  Show();
+  EXPECT_EQ(form->DirectoryListBox1->Directory(), work.path().string());
+  EXPECT_EQ(Edit1(), "");
+}
+
+TEST_F(SetdirFormTest, StoredFolderEqualToTheListsRaisesNoChange) {
+  Store(work.path().string());
+  form->Edit1->setText("typed before");
+  Show();
+  EXPECT_EQ(Edit1(), "typed before");
+}
+
+TEST_F(SetdirFormTest, OkAppendsASlashOnlyWhereNeeded) {
+  const std::string long_text = "/" + std::string(254, 'x');
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "/"},
+      {"/", "/"},
+      {"/data/", "/data/"},
+      {"/data", "/data/"},
+      {"/存在しない フォルダ", "/存在しない フォルダ/"},
+      {long_text, long_text},
+  };
+  for (const auto& [typed, stored] : cases) {
+    Show();
+    form->Edit1->setText(QString::fromStdString(typed));
+    form->Button1->click();
+    EXPECT_EQ(Stored(), stored) << typed;
+  }
+}
+
+TEST_F(SetdirFormTest, ListMovesChangeTheCurrentFolderEvenWhenCancelled) {
+  Show();
+  form->DirectoryListBox1->SetDirectory(work.Name("データ/Sub"));
+  EXPECT_EQ(Edit1(), work.Name("データ/Sub"));
+  form->Button2->click();
+  EXPECT_EQ(Stored(), "(none)");
+  EXPECT_EQ(fs::current_path(), fs::path(work.Name("データ/Sub")));
+  EXPECT_TRUE(ui.boxes.empty());
+
+  // Hidden, it keeps its state; the next showing then moves it to the stored folder.
+  Store(work.Name("データ") + "/");
+  Show();
+  EXPECT_EQ(Edit1(), work.Name("データ"));
+}
+
+TEST_F(SetdirFormTest, FolderListShowsTheChainThenTheSubfolders) {
+  form->DirectoryListBox1->SetDirectory(work.Name("データ"));
+  std::vector<std::string> rows;
+  for (int i = 0; i < form->DirectoryListBox1->count(); ++i) {
+    rows.push_back(form->DirectoryListBox1->item(i)->text().trimmed().toStdString());
+  }
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows.front(), "/");
+  EXPECT_EQ(rows[rows.size() - 2], "データ");
+  EXPECT_EQ(rows.back(), "Sub");
+}
+
+TEST_F(SetdirFormTest, UnusableDriveReturnsToTheListsDrive) {
+  Show();
+  const std::string list_drive = form->DirectoryListBox1->Drive();
+  form->Edit1->setText("typed");
+  form->DriveComboBox1->SetDrive("/no such volume");
+  EXPECT_EQ(form->DriveComboBox1->Drive(), list_drive);
+  EXPECT_EQ(Edit1(), form->DirectoryListBox1->Directory());
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(SetdirFormTest, UnwritableSettingsFileIsReportedAndTheDialogStays) {
+  Store("/before/");
+  ASSERT_EQ(::chmod(Ini().c_str(), 0444), 0);
+  Show();
+  form->Edit1->setText("/after");
+  form->Button1->click();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{Ini() + " に書き込めません", "コルビンタ", 0x10}}));
+  EXPECT_EQ(Stored(), "/before/");
+}
+
+}  // namespace
+}  // namespace qorvinta
