@@ -37,9 +37,9 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
 }  // namespace
 
 Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       anchor_(anchor),
       ui_(ui) {
   setWindowTitle(QString::fromUtf8("検索ディレクトリの設定"));
@@ -94,7 +94,13 @@ void Tsetdirform::keyPressEvent(QKeyEvent* event) {
 void Tsetdirform::Formshow() {
   if (anchor_) {
     const QPoint corner = anchor_->frameGeometry().topLeft();
-    move(corner.x() + 90, corner.y() + 60);
+    QPoint target(corner.x() + 90, corner.y() + 60);
+    // Until the window system has framed the dialog once, a move places its client area;
+    // the frame is taken to be as wide as the main window's.
+    if (frameGeometry() == geometry()) {
+      target += anchor_->geometry().topLeft() - anchor_->frameGeometry().topLeft();
+    }
+    move(target);
   }
   const std::string folder =
       TIniFile(SettingsFolder + SettingsFileName).ReadString("Dir", "Dir", ProgramDir);

@@ -49,6 +49,7 @@ class Tsetdirform : public QDialog {
   void SetEdit1(const std::string& text);
 
   QWidget* anchor_;
+
   UserInterface& ui_;
 };
 
