@@ -7,7 +7,7 @@ packages=(
   make cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  fontconfig fonts-ipafont-gothic xdg-utils
+  fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
 )
 
 missing=()

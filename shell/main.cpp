@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLineEdit>
 
 #include "settings/setdir_form.h"
@@ -15,6 +17,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("qorvinta"));
   QGuiApplication::setDesktopFileName(QStringLiteral("qorvinta"));
   QApplication::setWindowIcon(qorvinta::ProgramIconSet());
+
+  // Every text of the program is Japanese; Qt's own dialogs (the file dialog) follow.
+  QTranslator qt_texts;
+  if (qt_texts.load(QStringLiteral("qtbase_ja"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qt_texts);
+  }
 
   using namespace qorvinta;
   mainform = new Tmainform(QtShellServices());
