@@ -125,5 +125,82 @@ TEST_F(IdentifyCliTest, ProgramEndToEnd) {
   EXPECT_EQ(RunProcess({QORVINTA_IDENTIFY_PATH, "--nope"}).status, 2);
 }
 
+TEST_F(IdentifyCliTest, NamesFromAListInOrderThenTheArguments) {
+  const std::string list =
+      dir.Write("list.txt", gif + "\n" + dir.Name("gone") + "\n" + excel + "\n");
+  const ProcessResult r = RunCli({"--kind", "-f", list, text});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "108\t" + gif + "\n113\t" + excel + "\n1\t" + text + "\n");
+  EXPECT_EQ(r.err, "qorvinta-identify: " + dir.Name("gone") + ": ファイルが存在しません\n");
+
+  // NUL-separated names may hold line feeds; the last one needs no terminator.
+  const std::string odd_name = dir.Write("two\nlines", TextBytes(5));
+  const std::string nul_list =
+      dir.Write("list0", odd_name + std::string(1, '\0') + gif + std::string(1, '\0') + odd);
+  EXPECT_EQ(RunCli({"--kind", "--brief", "-0", "--files-from=" + nul_list}).out, "1\n108\n105\n");
+  EXPECT_EQ(RunCli({"--kind", "--brief", "--null", "--files-from", nul_list}).out, "1\n108\n105\n");
+}
+
+TEST_F(IdentifyCliTest, ListFromStandardInput) {
+  const std::string list = dir.Write("list.txt", text + "\n" + gif + "\n");
+  const ProcessResult r = RunProcess({QORVINTA_IDENTIFY_PATH, "--kind", "-f", "-"}, list);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1\t" + text + "\n108\t" + gif + "\n");
+}
+
+TEST_F(IdentifyCliTest, UnreadableListIsReported) {
+  const ProcessResult r = RunCli({"-f", dir.Name("no list"), text});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "qorvinta-identify: " + dir.Name("no list") + ": 一覧を読み込めません\n");
+}
+
+TEST_F(IdentifyCliTest, ParallelJobsKeepTheOrderOfTheNames) {
+  std::string list;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    // A mix of kinds, missing names and a compound file that is scanned.
+    const int kind = i % 5;
+    std::string name = dir.Name("f" + std::to_string(i));
+    if (kind == 0) {
+      dir.Write("f" + std::to_string(i), TextBytes(40));
+      expected += "1\t" + name + "\n";
+    } else if (kind == 1) {
+      dir.Write("f" + std::to_string(i), Placed(BinaryBytes(30), 1, "GIF8"));
+      expected += "108\t" + name + "\n";
+    } else if (kind == 2) {
+      name = excel;
+      expected += "113\t" + name + "\n";
+    } else if (kind == 3) {
+      name = dir.Name("missing" + std::to_string(i));
+    } else {
+      dir.Write("f" + std::to_string(i), BinaryBytes(10));
+      expected += "0\t" + name + "\n";
+    }
+    list += name + "\n";
+  }
+  const std::string list_path = dir.Write("big list", list);
+  for (const char* jobs : {"-j1", "-j", "--jobs=8"}) {
+    std::vector<std::string> args = {"--kind", "-f", list_path, jobs};
+    if (std::string(jobs) == "-j") args.push_back("3");
+    const ProcessResult r = RunCli(args);
+    EXPECT_EQ(r.status, 1) << jobs;
+    EXPECT_EQ(r.out, expected) << jobs;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1000) << jobs;
+  }
+}
+
+TEST_F(IdentifyCliTest, BadOptionValuesAreUsageErrors) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-j", "0", text},
+                                             {"-j", "x", text},
+                                             {"--jobs=", text},
+                                             {"-jx", text},
+                                             {"-f"},
+                                             {"--files-from="},
+                                             {text, "-j"}}) {
+    EXPECT_EQ(RunCli(args).status, 2) << args[0];
+  }
+}
+
 }  // namespace
 }  // namespace qorvinta

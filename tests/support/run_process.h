@@ -18,9 +18,11 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs a program with the given arguments (argv[0] included) and waits for it; its output
+// Runs a program with the given arguments (argv[0] included) and standard input from a file,
+// and waits for it; its output
 // goes through files so that no pipe can fill up.
-inline ProcessResult RunProcess(const std::vector<std::string>& args) {
+inline ProcessResult RunProcess(const std::vector<std::string>& args,
+                                const std::string& stdin_path = "/dev/null") {
   TempDir io;
   const std::string out_path = io.Name("out");
   const std::string err_path = io.Name("err");
@@ -31,7 +33,7 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args) {
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(stdin_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) ::_exit(127);
