@@ -27,9 +27,21 @@ unsigned EffectiveJobs(unsigned requested) {
   return cores == 0 ? 1 : cores;
 }
 
-BatchClassifier::BatchClassifier(unsigned jobs) {
-  // The calling thread works too: jobs - 1 helpers.
-  for (unsigned i = 1; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
+BatchClassifier::BatchClassifier(unsigned jobs) : jobs_(jobs == 0 ? 1 : jobs) {}
+
+void BatchClassifier::AddWorkers(std::size_t names) {
+  // The calling thread works too; each helper should get a block of names at least.
+  const std::size_t useful = (names + Block - 1) / Block;
+  if (useful == 0) return;
+  const std::size_t wanted = std::min<std::size_t>(jobs_, useful) - 1;
+  while (workers_.size() < wanted) {
+    std::uint64_t current = 0;
+    {
+      std::lock_guard lock(mutex_);
+      current = generation_;
+    }
+    workers_.emplace_back([this, current] { Work(current); });
+  }
 }
 
 BatchClassifier::~BatchClassifier() {
@@ -42,17 +54,19 @@ BatchClassifier::~BatchClassifier() {
 }
 
 void BatchClassifier::RunShare() {
-  PosixFileReader files;
+  PosixFileReader files(PosixFileReader::FolderCache::On);
   for (;;) {
     const std::size_t begin = next_.fetch_add(Block, std::memory_order_relaxed);
     if (begin >= names_.size()) return;
     const std::size_t end = std::min(begin + Block, names_.size());
-    for (std::size_t i = begin; i < end; ++i) results_[i] = ClassifyOne(files, names_[i]);
+    for (std::size_t i = begin; i < end; ++i) {
+      files.SetNextName(i + 1 < end ? &names_[i + 1] : nullptr);
+      results_[i] = ClassifyOne(files, names_[i]);
+    }
   }
 }
 
-void BatchClassifier::Work() {
-  std::uint64_t seen = 0;
+void BatchClassifier::Work(std::uint64_t seen) {
   for (;;) {
     {
       std::unique_lock lock(mutex_);
@@ -71,9 +85,13 @@ void BatchClassifier::Work() {
 
 void BatchClassifier::Classify(std::span<const std::string> names,
                                std::span<std::int16_t> results) {
+  AddWorkers(names.size());
   if (workers_.empty()) {
-    PosixFileReader files;
-    for (std::size_t i = 0; i < names.size(); ++i) results[i] = ClassifyOne(files, names[i]);
+    PosixFileReader files(PosixFileReader::FolderCache::On);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      files.SetNextName(i + 1 < names.size() ? &names[i + 1] : nullptr);
+      results[i] = ClassifyOne(files, names[i]);
+    }
     return;
   }
   {

@@ -29,9 +29,12 @@ class BatchClassifier {
   void Classify(std::span<const std::string> names, std::span<std::int16_t> results);
 
  private:
-  void Work();
+  void Work(std::uint64_t seen_generation);
   void RunShare();
+  // Starts helpers as a batch can use them, up to jobs - 1: one name needs none.
+  void AddWorkers(std::size_t names);
 
+  unsigned jobs_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable start_;

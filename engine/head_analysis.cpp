@@ -13,15 +13,32 @@ bool MatchesAt(std::span<const std::uint8_t> bytes, std::size_t index, std::stri
                     [](char p, std::uint8_t b) { return static_cast<std::uint8_t>(p) == b; });
 }
 
+// Counts in runs of 255 bytes with a byte-wide counter, which the compiler turns into wide
+// vector compares: the head of every file passes through here. Stops as soon as the non-text
+// bytes alone rule text out; the count is then a lower bound, which decides the same.
+std::size_t CountTextBytes(const std::uint8_t* bytes, std::size_t n) {
+  std::size_t text = 0;
+  std::size_t counted = 0;
+  while (counted < n) {
+    const std::size_t run = n - counted < 255 ? n - counted : 255;
+    std::uint8_t count = 0;
+    for (std::size_t i = 0; i < run; ++i) {
+      count = static_cast<std::uint8_t>(count + IsTextByte(bytes[counted + i]));
+    }
+    text += count;
+    counted += run;
+    if (20 * (counted - text) >= n) break;  // at most 95 % text, whatever follows
+  }
+  return text;
+}
+
 }  // namespace
 
 HeadFacts AnalyzeHead(std::span<const std::uint8_t> head) {
   assert(head.size() <= HeadSize);
   HeadFacts facts;
   facts.size = head.size();
-  std::size_t text = 0;
-  for (const std::uint8_t b : head) text += IsTextByte(b) ? 1 : 0;
-  facts.text_bytes = text;
+  facts.text_bytes = CountTextBytes(head.data(), head.size());
   for (int row = 1; row <= FixedOffsetRows; ++row) {
     const SignatureRow& r = Row(row);
     if (MatchesAt(head, static_cast<std::size_t>(r.offset - 1), r.pattern)) {

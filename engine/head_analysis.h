@@ -18,9 +18,11 @@ inline constexpr FoundRows RowBit(int row) {
 
 // What the first bytes of a file say on their own.
 struct HeadFacts {
-  std::size_t size = 0;        // bytes read, at most HeadSize
-  std::size_t text_bytes = 0;  // of those, bytes for which IsTextByte holds
-  FoundRows found = 0;         // fixed-offset rows (1 to 11) present at their offsets
+  std::size_t size = 0;  // bytes read, at most HeadSize
+  // Of those, bytes for which IsTextByte holds; once the non-text bytes alone rule text out,
+  // counting may stop, and this is a lower bound that decides the same.
+  std::size_t text_bytes = 0;
+  FoundRows found = 0;  // fixed-offset rows (1 to 11) present at their offsets
 
   // More than 95 % text, tested exactly in integers.
   bool IsText() const { return 20 * text_bytes > 19 * size; }

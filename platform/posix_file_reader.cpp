@@ -6,47 +6,65 @@
 
 #include <cerrno>
 
-#include "platform/file_operations.h"
-
 namespace qorvinta {
 
 PosixFileReader::~PosixFileReader() {
   Close();
+  if (folder_fd_ >= 0) ::close(folder_fd_);
+}
+
+int PosixFileReader::FolderOf(const std::string& name, const char*& relative) {
+  relative = name.c_str();
+  if (cache_ == FolderCache::Off) return AT_FDCWD;
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos || slash + 1 == name.size()) return AT_FDCWD;
+  const std::string_view folder(name.data(), slash + 1);
+  const bool cached = folder_fd_ >= 0 && folder == folder_;
+  // A folder is worth opening only when the next name lies in it too.
+  if (!cached && (next_ == nullptr || !std::string_view(*next_).starts_with(folder) ||
+                  next_->find('/', folder.size()) != std::string::npos)) {
+    return AT_FDCWD;
+  }
+  if (!cached) {
+    if (folder_fd_ >= 0) ::close(folder_fd_);
+    folder_.assign(folder);
+    folder_fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) {
+      folder_.clear();
+      return AT_FDCWD;  // the full name then fails or succeeds on its own
+    }
+  }
+  relative = name.c_str() + slash + 1;
+  return folder_fd_;
 }
 
 bool PosixFileReader::IsRegularFile(const std::string& name) {
-  return FileExists(name);
+  const char* relative = nullptr;
+  const int folder = FolderOf(name, relative);
+  struct stat st {};
+  return ::fstatat(folder, relative, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 bool PosixFileReader::Open(const std::string& name) {
   Close();
+  const char* relative = nullptr;
+  const int folder = FolderOf(name, relative);
   // O_NONBLOCK: should the name have been swapped for a FIFO since the existence test, the
-  // open must not hang waiting for a writer. It has no effect on ordinary files.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  // open must not hang waiting for a writer; reading it then fails. No effect on files.
+  fd_ = ::openat(folder, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  return fd_ >= 0;
 }
 
 std::ptrdiff_t PosixFileReader::ReadAt(std::uint64_t offset, std::uint8_t* buffer,
                                        std::size_t size) {
   if (fd_ < 0) return -1;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+  // An ordinary file delivers fewer bytes than asked for only at its end, so one read
+  // suffices; asking again would only fetch the 0 that says so.
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
   }
-  return static_cast<std::ptrdiff_t>(done);
 }
 
 bool PosixFileReader::Close() {

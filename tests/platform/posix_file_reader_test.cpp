@@ -34,8 +34,8 @@ TEST(PosixFileReader, OnlyOrdinaryFilesExist) {
   }
   EXPECT_FALSE(files.IsRegularFile(""));
   EXPECT_FALSE(files.IsRegularFile("/dev/null"));
-  // A FIFO is refused at once rather than waited on.
-  EXPECT_FALSE(files.Open(dir.Name("fifo")));
+  // A FIFO swapped in after the existence test is neither waited on nor read.
+  EXPECT_EQ(ReadKind(files, dir.Name("fifo")), KindUnreadable);
 }
 
 TEST(PosixFileReader, ReadsAtOffsetsAndStopsAtTheEnd) {
