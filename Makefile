@@ -4,7 +4,11 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench clean
+SANITIZE_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 10
+
+.PHONY: all setup configure build run test bench bench-compare sanitize fuzz clean
 
 all: build
 
@@ -28,5 +32,30 @@ test: build
 bench: build
 	$(BUILD_DIR)/bench/qorvinta-bench
 
+bench-compare: setup
+	bash bench/compare.sh
+
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: setup
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORVINTA_SANITIZE=ON \
+	    -DQORVINTA_BUILD_BENCH=OFF; \
+	fi
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The fuzz targets (clang's libFuzzer), each for FUZZ_SECONDS seconds.
+fuzz: setup
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+	  CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DQORVINTA_FUZZ=ON -DQORVINTA_BUILD_GUI=OFF -DQORVINTA_BUILD_TESTS=OFF \
+	    -DQORVINTA_BUILD_BENCH=OFF; \
+	fi
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
+  clang libclang-rt-14-dev
 )
 
 missing=()

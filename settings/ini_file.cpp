@@ -194,6 +194,12 @@ std::string WriteTarget(const std::string& path) {
   return path;
 }
 
+// Ends a last line that has no line end yet; a lone CR there becomes a CR LF.
+void EndLastLine(std::string& text, std::string_view eol) {
+  if (text.empty() || text.back() == '\n') return;
+  text.append(text.back() == '\r' ? std::string_view("\n") : eol);
+}
+
 }  // namespace
 
 SettingsWriteError::SettingsWriteError(const std::string& path)
@@ -258,12 +264,12 @@ std::string WithIniEntry(std::string_view text, std::string_view section, std::s
   if (place.section) {
     const Line& after = lines[place.insert_after];
     out.append(text.substr(0, after.end));
-    if (after.end == text.size() && !text.empty() && text.back() != '\n') out.append(eol);
+    if (after.end == text.size()) EndLastLine(out, eol);
     out.append(entry).append(eol).append(text.substr(after.end));
     return out;
   }
   out.append(text);
-  if (!out.empty() && out.back() != '\n') out.append(eol);
+  EndLastLine(out, eol);
   out.append("[").append(section).append("]").append(eol).append(entry).append(eol);
   return out;
 }

@@ -1,0 +1,35 @@
+// The classifier on arbitrary bytes: never a crash, and the block scan of a compound file
+// gives exactly what the classic 2500-byte chunk loop gives, whatever the block size.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/compound_scan.h"
+#include "engine/read_kind.h"
+#include "tests/support/fake_file_reader.h"
+#include "tests/support/reference_scan.h"
+
+using namespace qorvinta;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte chooses the block size and whether the bytes follow the compound magic,
+  // so that most inputs reach the scan.
+  const std::uint8_t control = data[0];
+  std::vector<std::uint8_t> file;
+  if (control & 1) file.assign(CompoundFileMagic.begin(), CompoundFileMagic.end());
+  file.insert(file.end(), data + 1, data + size);
+
+  testing::FakeFileReader files;
+  files.files["f"] = file;
+  const KindCode kind = ReadKind(files, "f");
+  if (files.is_open) std::abort();
+  if (kind != 0 && kind != 1 && (kind < 101 || kind > 113)) std::abort();
+
+  if (!files.Open("f")) std::abort();
+  std::vector<std::uint8_t> buffer(4096 + (control >> 1) * 97);
+  const std::optional<FoundRows> fast = ScanCompoundFile(files, buffer);
+  files.Close();
+  if (!fast || *fast != testing::ReferenceChunkScan(file)) std::abort();
+  return 0;
+}
