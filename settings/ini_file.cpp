@@ -1,7 +1,9 @@
 #include "settings/ini_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,19 +158,67 @@ void MakeFolders(const std::string& folder) {
   ::mkdir(folder.c_str(), 0755);
 }
 
+// Holds the folder of a settings file locked while one write reads, changes and replaces
+// the file, so that two programs writing at once each keep the other's change. Where the
+// folder cannot be locked the write goes ahead unlocked; the rename still keeps it whole.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  bool Held() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The temporary file of a write: the settings file's name, this marker and mkstemp's six
+// letters.
+constexpr std::string_view TempMarker = ".qorvinta-tmp-";
+constexpr std::string_view TempSuffix = ".qorvinta-tmp-XXXXXX";
+
+// Temporary files of writers that were killed before their rename. Only called with the
+// folder locked: no live writer has one then.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& path) {
+  const std::string base =
+      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() == base.size() + TempSuffix.size() && name.starts_with(base) &&
+        name.substr(base.size()).starts_with(TempMarker)) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 // Replaces the file by text in one step: readers see the old file or the new one, never a
 // part. The new file keeps the old one's permissions.
-bool ReplaceFile(const std::string& path, std::string_view text) {
+bool ReplaceFile(const std::string& path, std::string_view text, int folder_fd) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
     // A file marked read-only stays unwritten, even for a user whom the system would let.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
     if (::access(path.c_str(), W_OK) != 0) return false;
-  } else {
-    MakeFolders(FolderOf(path));
   }
-  std::string temp = path + ".XXXXXX";
+  std::string temp = path + std::string(TempSuffix);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
@@ -177,6 +227,7 @@ bool ReplaceFile(const std::string& path, std::string_view text) {
     ::unlink(temp.c_str());
     return false;
   }
+  if (folder_fd >= 0) ::fsync(folder_fd);  // the rename itself survives a power cut
   return true;
 }
 
@@ -291,6 +342,11 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   value = value.substr(0, value.find_first_of("\r\n"));
   const std::string target = WriteTarget(path_);
+  const std::string folder = FolderOf(target);
+  MakeFolders(folder);
+  const FolderLock lock(folder);
+  if (lock.Held()) RemoveStaleTemporaries(folder, target);
+
   struct stat st {};
   std::optional<std::string> text = ReadWholeFile(target);
   if (!text) {
@@ -298,7 +354,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (::stat(target.c_str(), &st) == 0) throw SettingsWriteError(path_);
     text.emplace();
   }
-  if (!ReplaceFile(target, WithIniEntry(*text, section, key, value))) {
+  if (!ReplaceFile(target, WithIniEntry(*text, section, key, value), lock.fd())) {
     throw SettingsWriteError(path_);
   }
 }
