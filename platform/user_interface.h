@@ -10,12 +10,16 @@ namespace qorvinta {
 // Message-box flags and answers, with the values the commands are written against.
 inline constexpr unsigned MB_OK = 0x00;
 inline constexpr unsigned MB_YESNO = 0x04;
+inline constexpr unsigned MB_ICONHAND = 0x10;
 inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+
+// Caption of the application's own boxes, such as the default error display.
+inline constexpr std::string_view ApplicationTitle = "コルビンタ";
 
 // The one narrow way the commands reach the user. The main window implements it with Qt;
 // the tests implement it with a scripted fake.

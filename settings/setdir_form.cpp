@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::string_view Stored = "検索フォルダを設定しました。";
 constexpr std::string_view StoredCaption = "設定";
-constexpr unsigned MB_ICONHAND = 0x10;
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
@@ -132,7 +131,7 @@ void Tsetdirform::Button1Click() {
   try {
     TIniFile(SettingsFolder + SettingsFileName).WriteString("Dir", "Dir", folder);
   } catch (const SettingsWriteError& error) {
-    ui_.MessageBox(error.what(), "コルビンタ", MB_ICONHAND | MB_OK);
+    ui_.MessageBox(error.what(), ApplicationTitle, MB_ICONHAND | MB_OK);
     return;
   }
   hide();

@@ -151,7 +151,7 @@ void Tmainform::FormDestroy() {
 }
 
 void Tmainform::ShowError(std::string_view text) {
-  services_.MessageBox(this, text, "コルビンタ", 0x10 | MB_OK);
+  services_.MessageBox(this, text, ApplicationTitle, MB_ICONHAND | MB_OK);
 }
 
 std::string Tmainform::Edit1Text() const {

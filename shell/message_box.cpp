@@ -15,7 +15,7 @@ QString FromBytes(std::string_view text) {
 
 QMessageBox::Icon IconOf(unsigned flags) {
   switch (flags & 0xF0) {
-    case 0x10:
+    case MB_ICONHAND:
       return QMessageBox::Critical;
     case MB_ICONQUESTION:
       return QMessageBox::Question;

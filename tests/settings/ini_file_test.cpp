@@ -14,11 +14,6 @@ namespace {
 using testing::ReadAll;
 using testing::TempDir;
 
-std::string Text(const std::string& path) {
-  const auto bytes = ReadAll(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 TEST(TIniFile, ReadsAsCases) {
   TempDir dir;
   const std::string path = dir.Write("QORVINTA.INI", std::string("; a comment\n"
@@ -90,7 +85,7 @@ TEST(TIniFile, WritesKeepEveryOtherLine) {
   ini.WriteInteger("Location", "top", -5);
   ini.WriteInteger("location", "left", 7);
   ini.WriteString("Dir", "Dir", "/データ/");
-  EXPECT_EQ(Text(path),
+  EXPECT_EQ(testing::ReadText(path),
             "; keep me\n"
             "[Version]\n"
             "ver=2.13\n"
@@ -113,19 +108,20 @@ TEST(TIniFile, WriteCreatesTheFileAndKeepsCrLfAndMissingFinalLineEnd) {
   TIniFile fresh(dir.Name("sub/new.ini"));
   fresh.WriteString("Version", "ver", "2.13");
   fresh.WriteInteger("Location", "top", 10);
-  EXPECT_EQ(Text(dir.Name("sub/new.ini")), "[Version]\nver=2.13\n[Location]\ntop=10\n");
+  EXPECT_EQ(testing::ReadText(dir.Name("sub/new.ini")),
+            "[Version]\nver=2.13\n[Location]\ntop=10\n");
 
   const std::string crlf = dir.Write("crlf.ini", std::string("[A]\r\nk=1\r\n[B]\r\nz=2"));
   TIniFile(crlf).WriteString("B", "y", "3");
   TIniFile(crlf).WriteString("A", "k", "9");
-  EXPECT_EQ(Text(crlf), "[A]\r\nk=9\r\n[B]\r\nz=2\r\ny=3\r\n");
+  EXPECT_EQ(testing::ReadText(crlf), "[A]\r\nk=9\r\n[B]\r\nz=2\r\ny=3\r\n");
 }
 
 TEST(TIniFile, LineBreaksCannotSmuggleEntries) {
   TempDir dir;
   TIniFile ini(dir.Name("a.ini"));
   ini.WriteString("Dir", "Dir", "/tmp/x\n[Location]\ntop=1");
-  EXPECT_EQ(Text(dir.Name("a.ini")), "[Dir]\nDir=/tmp/x\n");
+  EXPECT_EQ(testing::ReadText(dir.Name("a.ini")), "[Dir]\nDir=/tmp/x\n");
 }
 
 TEST(TIniFile, WriteKeepsPermissionsAndFollowsALink) {
@@ -135,7 +131,7 @@ TEST(TIniFile, WriteKeepsPermissionsAndFollowsALink) {
   std::filesystem::create_symlink(real, dir.Name("link.ini"));
   TIniFile(dir.Name("link.ini")).WriteString("A", "k", "2");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Name("link.ini")));
-  EXPECT_EQ(Text(real), "[A]\nk=2\n");
+  EXPECT_EQ(testing::ReadText(real), "[A]\nk=2\n");
   struct stat st {};
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -154,7 +150,7 @@ TEST(TIniFile, FailedWritesRaiseAndChangeNothing) {
   } catch (const SettingsWriteError& error) {
     EXPECT_EQ(std::string(error.what()), path + " に書き込めません");
   }
-  EXPECT_EQ(Text(path), "[A]\nk=1\n");
+  EXPECT_EQ(testing::ReadText(path), "[A]\nk=1\n");
   EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
 
   // A folder the user cannot write.
@@ -171,7 +167,7 @@ TEST(TIniFile, FailedWritesRaiseAndChangeNothing) {
               return 1;
             }),
             0);
-  EXPECT_EQ(Text(inside), "[A]\nk=1\n");
+  EXPECT_EQ(testing::ReadText(inside), "[A]\nk=1\n");
 }
 
 }  // namespace

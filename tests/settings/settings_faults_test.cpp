@@ -33,14 +33,9 @@ const std::string Original =
     "[Mine]\n"
     "unknown=stays\n";
 
-std::string Text(const std::string& path) {
-  const auto bytes = ReadAll(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 // Every line that no writer changes is still there, and the positions are numbers.
 void ExpectWhole(const std::string& path) {
-  const std::string text = Text(path);
+  const std::string text = testing::ReadText(path);
   ASSERT_FALSE(text.empty());
   for (const char* line : {"; settings kept by hand\n", "[Version]\nver=2.13\n",
                            "Dir=/home/user/データ/\n", "[Mine]\nunknown=stays\n"}) {

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 using testing::ReadAll;
 using testing::TempDir;
 
-std::string Text(const std::string& path) {
-  const auto bytes = ReadAll(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 class StartupSettingsTest : public ::testing::Test {
  protected:
   std::string Folder() const { return dir.path().string() + "/"; }
@@ -35,20 +30,20 @@ TEST_F(StartupSettingsTest, FirstStartWritesTheFourEntriesInOrder) {
   const WindowPosition p = Load();
   EXPECT_EQ(p.top, 10);
   EXPECT_EQ(p.left, 10);
-  EXPECT_EQ(Text(Ini()),
+  EXPECT_EQ(testing::ReadText(Ini()),
             "[Version]\nver=2.13\n[Dir]\nDir=" + Folder() + "\n[Location]\ntop=10\nleft=10\n");
 }
 
 TEST_F(StartupSettingsTest, LaterStartsReadThePositionAndWriteNothing) {
   Load();
   StoreWindowPosition(Folder(), {300, -40});
-  const std::string before = Text(Ini());
+  const std::string before = testing::ReadText(Ini());
   for (int i = 0; i < 3; ++i) {
     const WindowPosition p = Load();
     EXPECT_EQ(p.top, 300);
     EXPECT_EQ(p.left, -40);
   }
-  EXPECT_EQ(Text(Ini()), before);
+  EXPECT_EQ(testing::ReadText(Ini()), before);
   EXPECT_EQ(TIniFile(Ini()).ReadString("Version", "ver", ""), "2.13");
 }
 
@@ -73,7 +68,7 @@ TEST_F(StartupSettingsTest, StoredPositionsAsCases) {
     const WindowPosition p = Load();
     EXPECT_EQ(p.top, c.top);
     EXPECT_EQ(p.left, c.left);
-    EXPECT_EQ(Text(Ini()), c.location);
+    EXPECT_EQ(testing::ReadText(Ini()), c.location);
   }
 }
 
@@ -88,7 +83,7 @@ TEST_F(StartupSettingsTest, LegacyFileBesideASettingsFileIsDeletedAndDropped) {
   dir.Write("QORVINTA.INI", std::string("[Dir]\nDir=/kept/\n"));
   dir.Write("QORVINTA.CNF", std::string("/dropped\r\n"));
   Load();
-  EXPECT_EQ(Text(Ini()), "[Dir]\nDir=/kept/\n");
+  EXPECT_EQ(testing::ReadText(Ini()), "[Dir]\nDir=/kept/\n");
   EXPECT_FALSE(fs::exists(Legacy()));
 }
 
@@ -149,11 +144,11 @@ TEST_F(StartupSettingsTest, FailedFirstStartKeepsTheLegacyFile) {
 
 TEST_F(StartupSettingsTest, ExitCreatesAMissingFileAndReportsAReadOnlyOne) {
   StoreWindowPosition(Folder(), {5, 6});
-  EXPECT_EQ(Text(Ini()), "[Location]\ntop=5\nleft=6\n");
+  EXPECT_EQ(testing::ReadText(Ini()), "[Location]\ntop=5\nleft=6\n");
 
   ASSERT_EQ(::chmod(Ini().c_str(), 0444), 0);
   EXPECT_THROW(StoreWindowPosition(Folder(), {7, 8}), SettingsWriteError);
-  EXPECT_EQ(Text(Ini()), "[Location]\ntop=5\nleft=6\n");
+  EXPECT_EQ(testing::ReadText(Ini()), "[Location]\ntop=5\nleft=6\n");
   const WindowPosition p = Load();  // still readable
   EXPECT_EQ(p.top, 5);
 }

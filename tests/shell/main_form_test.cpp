@@ -1,6 +1,7 @@
 #include "shell/main_form.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,8 +21,6 @@
 #include "settings/ini_file.h"
 #include "settings/setdir_form.h"
 #include "shell/about_box.h"
-#include <QMimeData>
-#include <sys/stat.h>
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_shell_services.h"
 #include "tests/support/temp_dir.h"
@@ -254,15 +254,10 @@ TEST_F(MainFormTest, ExitButtonAndMenuCloseTheWindow) {
   EXPECT_FALSE(form->isVisible());
 }
 
-std::string Text(const std::string& path) {
-  const auto bytes = testing::ReadAll(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 TEST_F(MainFormTest, FirstStartCreatesTheSettingsAndPlacesTheWindowAt10) {
   const std::string ini = dialogs.program_dir + "QORVINTA.INI";
-  EXPECT_EQ(Text(ini), "[Version]\nver=2.13\n[Dir]\nDir=" + dialogs.program_dir +
-                           "\n[Location]\ntop=10\nleft=10\n");
+  EXPECT_EQ(testing::ReadText(ini), "[Version]\nver=2.13\n[Dir]\nDir=" + dialogs.program_dir +
+                                        "\n[Location]\ntop=10\nleft=10\n");
   EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(10, 10));
   EXPECT_EQ(form->OpenDialog1.Filter, "すべてのファイル|*.*");
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -294,7 +289,7 @@ TEST_F(MainFormTest, CreationErrorIsShownAndTheWindowOpensAtItsDesignedPlace) {
   EXPECT_EQ(form->OpenDialog1.Filter, "");  // the rest of the creation was skipped
   std::filesystem::remove(other.Name("QORVINTA.INI"));
   form.reset();  // the exit then writes the position
-  EXPECT_EQ(Text(other.Name("QORVINTA.INI")), "[Location]\ntop=42\nleft=51\n");
+  EXPECT_EQ(testing::ReadText(other.Name("QORVINTA.INI")), "[Location]\ntop=42\nleft=51\n");
 }
 
 TEST_F(MainFormTest, ExitErrorIsShownAndTheProgramGoesOn) {
