@@ -43,7 +43,7 @@ class TIniFile {
   std::string path_;
 };
 
-// The text of a stored integer, as ReadInteger takes it; nullopt-like false when it is none.
+// Reads a stored integer's text as ReadInteger does; false when the text is no number.
 bool ParseIniInteger(std::string_view text, std::int32_t& value);
 
 // The INI text with the entry set: the pure part of WriteString.

@@ -23,6 +23,22 @@ class StartupSettingsTest : public ::testing::Test {
   std::string Legacy() const { return Folder() + "QORVINTA.CNF"; }
   WindowPosition Load() { return LoadStartupSettings(Folder(), Folder()); }
 
+  // As an ordinary user, for whom file permissions hold, the start-up steps raise Error with
+  // the message given.
+  template <class Error>
+  void ExpectStartFailsUnprivileged(const std::string& message) {
+    const std::string folder = Folder();
+    EXPECT_EQ(testing::RunUnprivileged([&] {
+                try {
+                  LoadStartupSettings(folder, folder);
+                } catch (const Error& error) {
+                  return std::string(error.what()) == message ? 0 : 2;
+                }
+                return 1;
+              }),
+              0);
+  }
+
   TempDir dir;
 };
 
@@ -108,17 +124,7 @@ TEST_F(StartupSettingsTest, UnreadableLegacyFileStopsEverything) {
   dir.Write("QORVINTA.CNF", std::string("/x\r\n"));
   ASSERT_EQ(::chmod(Legacy().c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-  const std::string folder = Folder();
-  EXPECT_EQ(testing::RunUnprivileged([&] {
-              try {
-                LoadStartupSettings(folder, folder);
-              } catch (const LegacyReadError& error) {
-                return std::string(error.what()) == folder + "QORVINTA.CNF を読み込めません" ? 0
-                                                                                             : 2;
-              }
-              return 1;
-            }),
-            0);
+  ExpectStartFailsUnprivileged<LegacyReadError>(Folder() + "QORVINTA.CNF を読み込めません");
   EXPECT_TRUE(fs::exists(Legacy()));
   EXPECT_FALSE(fs::exists(Ini()));
 }
@@ -127,17 +133,7 @@ TEST_F(StartupSettingsTest, FailedFirstStartKeepsTheLegacyFile) {
   dir.Write("QORVINTA.CNF", std::string("/precious\r\n"));
   ASSERT_EQ(::chmod(Legacy().c_str(), 0666), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-  const std::string folder = Folder();
-  EXPECT_EQ(testing::RunUnprivileged([&] {
-              try {
-                LoadStartupSettings(folder, folder);
-              } catch (const SettingsWriteError& error) {
-                return std::string(error.what()) == folder + "QORVINTA.INI に書き込めません" ? 0
-                                                                                             : 2;
-              }
-              return 1;
-            }),
-            0);
+  ExpectStartFailsUnprivileged<SettingsWriteError>(Folder() + "QORVINTA.INI に書き込めません");
   EXPECT_TRUE(fs::exists(Legacy()));
   EXPECT_FALSE(fs::exists(Ini()));
 }

@@ -16,17 +16,36 @@ struct ShownBox {
   bool operator==(const ShownBox&) const = default;
 };
 
-// Records every box and cursor change; answers boxes from a script (IDOK when it runs out
-// of answers or the box has only an OK button).
-class FakeUserInterface : public UserInterface {
- public:
-  int MessageBox(std::string_view text, std::string_view caption, unsigned flags) override {
+// The user of the fakes: records every box and answers from a script (IDOK when it runs out
+// of answers or the box has only an OK button); confirms the open dialog with dialog_choice,
+// or cancels it when there is none.
+struct ScriptedUser {
+  int ShowBox(std::string_view text, std::string_view caption, unsigned flags) {
     boxes.push_back({std::string(text), std::string(caption), flags});
-    events.push_back("box");
     if ((flags & MB_YESNO) == 0 || answers.empty()) return IDOK;
     const int answer = answers.front();
     answers.pop_front();
     return answer;
+  }
+  bool RunOpenDialog(TOpenDialog& dialog) {
+    dialogs_seen.push_back(dialog);
+    if (!dialog_choice) return false;
+    dialog.FileName = *dialog_choice;
+    return true;
+  }
+
+  std::deque<int> answers;
+  std::vector<ShownBox> boxes;
+  std::optional<std::string> dialog_choice;  // what the user confirms; nullopt: Cancel
+  std::vector<TOpenDialog> dialogs_seen;     // the dialog's settings at each run
+};
+
+// Records every box and cursor change, in order.
+class FakeUserInterface : public UserInterface, public ScriptedUser {
+ public:
+  int MessageBox(std::string_view text, std::string_view caption, unsigned flags) override {
+    events.push_back("box");
+    return ShowBox(text, caption, flags);
   }
   void SetBusyCursor() override {
     ++busy_depth;
@@ -42,21 +61,14 @@ class FakeUserInterface : public UserInterface {
   }
   void SetFileNameText(std::string_view text) override { file_name = std::string(text); }
   bool ExecuteOpenDialog(TOpenDialog& dialog) override {
-    dialogs_seen.push_back(dialog);
     events.push_back("open dialog");
-    if (!dialog_choice) return false;
-    dialog.FileName = *dialog_choice;
-    return true;
+    return RunOpenDialog(dialog);
   }
 
-  std::deque<int> answers;
-  std::vector<ShownBox> boxes;
   std::vector<std::string> events;
   int busy_depth = 0;
   std::string result = "(untouched)";
   std::string file_name = "(untouched)";
-  std::optional<std::string> dialog_choice;  // what the user confirms; nullopt: Cancel
-  std::vector<TOpenDialog> dialogs_seen;     // the dialog's settings at each run
   int result_writes = 0;
 };
 
