@@ -1,6 +1,5 @@
 #include "settings/ini_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -186,31 +185,22 @@ class FolderLock {
   int fd_;
 };
 
-// The temporary file of a write: the settings file's name, this marker and mkstemp's six
-// letters.
-constexpr std::string_view TempMarker = ".qorvinta-tmp-";
-constexpr std::string_view TempSuffix = ".qorvinta-tmp-XXXXXX";
-
-// Temporary files of writers that were killed before their rename. Only called with the
-// folder locked: no live writer has one then.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& path) {
-  const std::string base =
-      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == base.size() + TempSuffix.size() && name.starts_with(base) &&
-        name.substr(base.size()).starts_with(TempMarker)) {
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
+// Opens the temporary file a write goes through, beside the settings file. With the folder
+// locked only one writer is at work, so the name is fixed: a file a killed writer left there
+// is simply replaced. Unlocked, each writer takes a name of its own.
+int OpenTemporary(const std::string& path, bool locked, std::string& temp) {
+  if (locked) {
+    temp = path + ".qorvinta-tmp";
+    ::unlink(temp.c_str());
+    return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
-  ::closedir(dir);
+  temp = path + ".qorvinta-tmp-XXXXXX";
+  return ::mkstemp(temp.data());
 }
 
 // Replaces the file by text in one step: readers see the old file or the new one, never a
 // part. The new file keeps the old one's permissions.
-bool ReplaceFile(const std::string& path, std::string_view text, int folder_fd) {
+bool ReplaceFile(const std::string& path, std::string_view text, const FolderLock& lock) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
@@ -218,8 +208,8 @@ bool ReplaceFile(const std::string& path, std::string_view text, int folder_fd) 
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
     if (::access(path.c_str(), W_OK) != 0) return false;
   }
-  std::string temp = path + std::string(TempSuffix);
-  const int fd = ::mkstemp(temp.data());
+  std::string temp;
+  const int fd = OpenTemporary(path, lock.Held(), temp);
   if (fd < 0) return false;
   const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
   const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
@@ -227,7 +217,7 @@ bool ReplaceFile(const std::string& path, std::string_view text, int folder_fd) 
     ::unlink(temp.c_str());
     return false;
   }
-  if (folder_fd >= 0) ::fsync(folder_fd);  // the rename itself survives a power cut
+  if (lock.Held()) ::fsync(lock.fd());  // the rename itself survives a power cut
   return true;
 }
 
@@ -345,7 +335,6 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   const std::string folder = FolderOf(target);
   MakeFolders(folder);
   const FolderLock lock(folder);
-  if (lock.Held()) RemoveStaleTemporaries(folder, target);
 
   struct stat st {};
   std::optional<std::string> text = ReadWholeFile(target);
@@ -354,7 +343,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (::stat(target.c_str(), &st) == 0) throw SettingsWriteError(path_);
     text.emplace();
   }
-  if (!ReplaceFile(target, WithIniEntry(*text, section, key, value), lock.fd())) {
+  if (!ReplaceFile(target, WithIniEntry(*text, section, key, value), lock)) {
     throw SettingsWriteError(path_);
   }
 }
