@@ -180,13 +180,9 @@ int RunIdentifyCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
 
   Run run(*options, out, err);
-  bool list_failed = false;
-  if (options->files_from && !run.AddList(*options->files_from)) {
-    list_failed = true;
-  }
-  if (!list_failed) {
-    for (const std::string_view name : options->names) run.Add(name);
-  }
+  const bool list_failed = options->files_from && !run.AddList(*options->files_from);
+  // The names on the command line go on even when the list failed.
+  for (const std::string_view name : options->names) run.Add(name);
   run.Finish();
   run.printer().Flush();
   if (list_failed) {

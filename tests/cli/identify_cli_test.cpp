@@ -151,6 +151,7 @@ TEST_F(IdentifyCliTest, ListFromStandardInput) {
 TEST_F(IdentifyCliTest, UnreadableListIsReported) {
   const ProcessResult r = RunCli({"-f", dir.Name("no list"), text});
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, text + ": これはテキスト(TXT)ファイルです。\n");
   EXPECT_EQ(r.err, "qorvinta-identify: " + dir.Name("no list") + ": 一覧を読み込めません\n");
 }
 
