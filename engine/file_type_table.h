@@ -105,4 +105,51 @@ inline constexpr std::string_view ExtensionForKind(KindCode kind) {
   return info ? info->extension : std::string_view{};
 }
 
+// Locale-free names of every kind code, for scripts: a stable ASCII label, and the MIME type
+// the desktop's shared MIME database (shared-mime-info) gives the format, or
+// application/octet-stream where it has none.
+struct KindName {
+  KindCode kind;
+  std::string_view label;
+  std::string_view mime;
+};
+
+inline constexpr std::array<KindName, 16> KindNameTable{{
+    {-1, "unreadable"sv, "application/octet-stream"sv},
+    {0, "other"sv, "application/octet-stream"sv},
+    {1, "text"sv, "text/plain"sv},
+    {101, "word6"sv, "application/msword"sv},
+    {102, "excel5"sv, "application/vnd.ms-excel"sv},
+    {103, "bmp"sv, "image/bmp"sv},
+    {104, "rupo"sv, "application/octet-stream"sv},
+    {105, "exe"sv, "application/x-ms-dos-executable"sv},
+    {106, "lzh"sv, "application/x-lha"sv},
+    {107, "jpeg"sv, "image/jpeg"sv},
+    {108, "gif"sv, "image/gif"sv},
+    {109, "maki"sv, "application/octet-stream"sv},
+    {110, "zip"sv, "application/zip"sv},
+    {111, "cab"sv, "application/vnd.ms-cab-compressed"sv},
+    {112, "word97"sv, "application/msword"sv},
+    {113, "excel97"sv, "application/vnd.ms-excel"sv},
+}};
+
+inline constexpr const KindName* FindKindName(KindCode kind) {
+  for (const KindName& name : KindNameTable) {
+    if (name.kind == kind) return &name;
+  }
+  return nullptr;
+}
+
+// The label of a kind, or empty for a code outside the table.
+inline constexpr std::string_view LabelForKind(KindCode kind) {
+  const KindName* name = FindKindName(kind);
+  return name ? name->label : std::string_view{};
+}
+
+// The MIME type of a kind, or empty for a code outside the table.
+inline constexpr std::string_view MimeTypeForKind(KindCode kind) {
+  const KindName* name = FindKindName(kind);
+  return name ? name->mime : std::string_view{};
+}
+
 }  // namespace qorvinta

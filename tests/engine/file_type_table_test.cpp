@@ -51,5 +51,40 @@ TEST(ExtensionForKind, OfficeKindsShareAndKindsWithoutOneAreEmpty) {
   }
 }
 
+TEST(KindNames, EveryKindHasItsLabelAndMimeType) {
+  struct Case {
+    KindCode kind;
+    std::string_view label;
+    std::string_view mime;
+  };
+  const Case cases[] = {
+      {-1, "unreadable", "application/octet-stream"},
+      {0, "other", "application/octet-stream"},
+      {1, "text", "text/plain"},
+      {101, "word6", "application/msword"},
+      {102, "excel5", "application/vnd.ms-excel"},
+      {103, "bmp", "image/bmp"},
+      {104, "rupo", "application/octet-stream"},
+      {105, "exe", "application/x-ms-dos-executable"},
+      {106, "lzh", "application/x-lha"},
+      {107, "jpeg", "image/jpeg"},
+      {108, "gif", "image/gif"},
+      {109, "maki", "application/octet-stream"},
+      {110, "zip", "application/zip"},
+      {111, "cab", "application/vnd.ms-cab-compressed"},
+      {112, "word97", "application/msword"},
+      {113, "excel97", "application/vnd.ms-excel"},
+      {2, "", ""},
+      {114, "", ""},
+      {-2, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LabelForKind(c.kind), c.label) << c.kind;
+    EXPECT_EQ(MimeTypeForKind(c.kind), c.mime) << c.kind;
+  }
+  // Every kind of the phrase table has a name too.
+  for (const KindInfo& info : KindTable) EXPECT_FALSE(LabelForKind(info.kind).empty()) << info.kind;
+}
+
 }  // namespace
 }  // namespace qorvinta
