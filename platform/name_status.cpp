@@ -1,0 +1,36 @@
+#include "platform/name_status.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace qorvinta {
+
+NameStatus DescribeName(const std::string& name) {
+  if (name.empty()) return NameStatus::Missing;
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) {
+    return errno == EACCES ? NameStatus::NoAccess : NameStatus::Missing;
+  }
+  if (S_ISREG(st.st_mode)) return NameStatus::Regular;
+  if (S_ISDIR(st.st_mode)) return NameStatus::Folder;
+  return NameStatus::Special;
+}
+
+std::string_view NameStatusWord(NameStatus status) {
+  switch (status) {
+    case NameStatus::Regular:
+      return "regular";
+    case NameStatus::Missing:
+      return "missing";
+    case NameStatus::Folder:
+      return "folder";
+    case NameStatus::Special:
+      return "special";
+    case NameStatus::NoAccess:
+      return "no-access";
+  }
+  return "missing";
+}
+
+}  // namespace qorvinta
