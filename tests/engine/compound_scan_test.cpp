@@ -39,6 +39,17 @@ KindCode KindOf(const Bytes& bytes) {
   return ReadKind(files, "f");
 }
 
+// A compound candidate of non-text bytes whose body, from a little before the scan start on,
+// repeats `unit`: the head stays non-text, so the file is scanned.
+Bytes RepeatedBody(std::size_t size, std::string_view unit) {
+  constexpr std::size_t from = 2000;
+  Bytes bytes = CompoundBytes(size);
+  for (std::size_t i = from; i < size; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(unit[(i - from) % unit.size()]);
+  }
+  return bytes;
+}
+
 TEST(CompoundScan, MarkerCases) {
   struct Case {
     const char* what;
@@ -65,6 +76,8 @@ TEST(CompoundScan, MarkerCases) {
       {"exactly 2096 bytes", Placed(CompoundBytes(2096), 2081, Word), 112},
       {"magic only", CompoundBytes(8), 0},
       {"seven bytes of magic", CompoundBytes(7), 0},
+      {"excel after 600 kB of M", Placed(RepeatedBody(700000, "M"), 650000, Excel), 113},
+      {"word among near-misses", Placed(RepeatedBody(9000, "Microsoft Wor"), 5000, Word), 112},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,6 +106,41 @@ TEST(CompoundScan, BoundariesMatchTheChunkLoop) {
         if (size < from_end + 2081) continue;
         const Bytes bytes = Placed(CompoundBytes(size), size - from_end + 1, Word);
         ASSERT_EQ(FastScan(bytes, buffer_size), ReferenceChunkScan(bytes)) << size;
+      }
+    }
+  }
+}
+
+// Bodies full of the markers' first byte or of near-misses, which make a search that tries
+// every candidate slow, with and without a real marker among them, across chunk and block
+// boundaries.
+TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
+  const std::string_view bodies[] = {
+      "M",
+      "Microsoft X",
+      "Microsoft Wor",
+      "Microsoft Exce",
+      "Microsoft ",
+      "MMMMMMMMM         ",  // first and tenth byte of the prefix at every other start
+      "Microsoft Exc Microsoft Wo",
+      "MicrosoftWord",
+  };
+  for (const std::string_view body : bodies) {
+    for (const std::size_t buffer_size : {std::size_t{4096}, std::size_t{4099}, ScanBufferSize}) {
+      for (std::size_t extra = 0; extra < 17; extra += 4) {
+        const Bytes plain = RepeatedBody(20000 + extra, body);
+        ASSERT_EQ(FastScan(plain, buffer_size), ReferenceChunkScan(plain))
+            << body << " buffer " << buffer_size;
+        for (int chunk = 0; chunk < 4; ++chunk) {
+          for (const std::int64_t d : {-16, -15, -14, -3, 0, 1, 7}) {
+            const auto at = static_cast<std::size_t>(2081 + 2485 * chunk + d);
+            for (const std::string_view marker : {Word, Excel}) {
+              const Bytes bytes = Placed(plain, at, marker);
+              ASSERT_EQ(FastScan(bytes, buffer_size), ReferenceChunkScan(bytes))
+                  << body << " buffer " << buffer_size << " at " << at;
+            }
+          }
+        }
       }
     }
   }
