@@ -20,14 +20,22 @@ using testing::Placed;
 using testing::Put;
 using testing::ReferenceChunkScan;
 
-FoundRows FastScan(const Bytes& file, std::size_t buffer_size = ScanBufferSize) {
+FoundRows ScanWith(const Bytes& file, std::size_t buffer_size, PrefixSearch search) {
   FakeFileReader files;
   files.files["f"] = file;
   EXPECT_TRUE(files.Open("f"));
   std::vector<std::uint8_t> buffer(buffer_size);
-  const std::optional<FoundRows> found = ScanCompoundFile(files, buffer);
+  const std::optional<FoundRows> found = ScanCompoundFile(files, buffer, search);
   EXPECT_TRUE(found.has_value());
   return found.value_or(0xFFFF);
+}
+
+// The block scan with both prefix searches, which must agree.
+FoundRows FastScan(const Bytes& file, std::size_t buffer_size = ScanBufferSize) {
+  const FoundRows fastest = ScanWith(file, buffer_size, PrefixSearch::Fastest);
+  EXPECT_EQ(ScanWith(file, buffer_size, PrefixSearch::Portable), fastest)
+      << "the portable search differs, buffer " << buffer_size;
+  return fastest;
 }
 
 constexpr std::string_view Word = "Microsoft Word";
@@ -63,6 +71,8 @@ TEST(CompoundScan, MarkerCases) {
        Placed(Placed(CompoundBytes(10000), 3000, Word), 3100, Excel), 113},
       {"excel in a later chunk is never seen",
        Placed(Placed(CompoundBytes(10000), 3000, Word), 7000, Excel), 112},
+      {"excel just past the chunk of the first hit is never seen",
+       Placed(Placed(CompoundBytes(10000), 4561, Word), 4575, Excel), 112},
       {"marker straddling the first two chunks", Placed(CompoundBytes(10000), 4560, Word), 112},
       {"last start of the first chunk", Placed(CompoundBytes(10000), 4565, Excel), 113},
       {"first start of the second chunk", Placed(CompoundBytes(10000), 4566, Excel), 113},
@@ -124,6 +134,8 @@ TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
       "MMMMMMMMM         ",  // first and tenth byte of the prefix at every other start
       "Microsoft Exc Microsoft Wo",
       "MicrosoftWord",
+      "Macrosoft Word ",  // prefix wrong only between its first and last byte
+      "Microsoxt Excel",
   };
   for (const std::string_view body : bodies) {
     for (const std::size_t buffer_size : {std::size_t{4096}, std::size_t{4099}, ScanBufferSize}) {
