@@ -104,6 +104,11 @@ __attribute__((target("avx2"))) inline __m256i Equal(const std::uint8_t* p, char
                            _mm256_set1_epi8(c));
 }
 
+// Lanes of the 32 start positions from p that hold the prefix's first and last byte.
+__attribute__((target("avx2"))) inline __m256i PairTest(const std::uint8_t* p) {
+  return _mm256_and_si256(Equal(p, Prefix.front()), Equal(p + Prefix.size() - 1, Prefix.back()));
+}
+
 // Thirty-two start positions at a time are tested against the prefix's first and last byte;
 // where both match, against the rest of both markers. No input makes that slow: a body of
 // one byte fails the pair test everywhere, and one that passes it often, or is full of the
@@ -113,7 +118,16 @@ __attribute__((target("avx2"))) void ScanAvx2(Block& block) {
   constexpr std::size_t pair_last = Prefix.size() - 1;
   const std::uint8_t* p = block.data;
   for (; p + lanes <= block.end; p += lanes) {
-    __m256i prefix = _mm256_and_si256(Equal(p, Prefix[0]), Equal(p + pair_last, Prefix.back()));
+    // Four groups a step while none passes the pair test anywhere: the common case.
+    while (p + 4 * lanes <= block.end) {
+      const __m256i any =
+          _mm256_or_si256(_mm256_or_si256(PairTest(p), PairTest(p + lanes)),
+                          _mm256_or_si256(PairTest(p + 2 * lanes), PairTest(p + 3 * lanes)));
+      if (!_mm256_testz_si256(any, any)) break;
+      p += 4 * lanes;
+    }
+    if (p + lanes > block.end) break;
+    __m256i prefix = PairTest(p);
     if (_mm256_testz_si256(prefix, prefix)) continue;
     for (std::size_t i = 1; i < pair_last; ++i) {
       prefix = _mm256_and_si256(prefix, Equal(p + i, Prefix[i]));
