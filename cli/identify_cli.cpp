@@ -18,10 +18,6 @@ constexpr std::string_view ProgramName = "qorvinta-identify";
 constexpr std::string_view UsageLine =
     "使い方: qorvinta-identify [--kind] [--brief] [-f 一覧 [-0]] [-j N] [ファイル...]\n";
 
-// Names classified at a time: output follows each batch, and memory stays bounded however
-// long the list.
-constexpr std::size_t BatchSize = 4096;
-
 void Write(std::FILE* f, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), f);
 }
@@ -118,21 +114,15 @@ class Printer {
 class Run {
  public:
   Run(const CliOptions& options, std::FILE* out, std::FILE* err)
-      : options_(options), printer_(out, err, options), classifier_(EffectiveJobs(options.jobs)) {
-    names_.resize(BatchSize);
-    results_.resize(BatchSize);
-  }
+      : options_(options),
+        printer_(out, err, options),
+        classifier_(
+            EffectiveJobs(options.jobs),
+            [this](std::string_view name, std::int16_t result) { printer_.Print(name, result); }) {}
 
-  void Add(std::string_view name) {
-    names_[count_].assign(name);
-    if (++count_ == BatchSize) Finish();
-  }
+  void Add(std::string_view name) { classifier_.Add(name); }
 
-  void Finish() {
-    classifier_.Classify(std::span(names_.data(), count_), std::span(results_.data(), count_));
-    for (std::size_t i = 0; i < count_; ++i) printer_.Print(names_[i], results_[i]);
-    count_ = 0;
-  }
+  void Finish() { classifier_.Finish(); }
 
   // Reads the names of a list, one per line (or per NUL). False when it cannot be read.
   bool AddList(const std::string& path) {
@@ -160,9 +150,6 @@ class Run {
   const CliOptions& options_;
   Printer printer_;
   BatchClassifier classifier_;
-  std::vector<std::string> names_;
-  std::vector<std::int16_t> results_;
-  std::size_t count_ = 0;
 };
 
 }  // namespace
