@@ -43,7 +43,7 @@ class BatchClassifier {
   void Finish();
 
  private:
-  static constexpr std::size_t BatchSize = 4096;
+  static constexpr std::size_t BatchSize = 2048;
   static constexpr std::size_t Slots = 2;  // batches filling, in work or handed over
 
   struct Batch {
