@@ -76,7 +76,8 @@ class DaskTest(unittest.TestCase):
                 self.assertIsInstance(result, qorvinta.Result, path)
             ours = {os.path.relpath(path, tree): result.kind for path, result in pairs}
             self.assertEqual(ours, cli_kinds(tree))
-            self.assertEqual(len(set(ours.values())), len(CONTENTS))
+            # Every content reached the engine and came back as its own kind.
+            self.assertEqual(set(ours.values()), {0, 1, 105, 108, 110, 112})
 
     def test_errors_come_back_as_values(self):
         with tempfile.TemporaryDirectory() as top:
