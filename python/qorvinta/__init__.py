@@ -21,9 +21,12 @@ For a Dask cluster, see qorvinta.dask.
 
 from __future__ import annotations
 
+import array
 import ctypes
 import errno
+import itertools
 import os
+import sys
 from dataclasses import dataclass
 from typing import Iterable, Optional, Union
 
@@ -51,6 +54,9 @@ KIND_OTHER = 0
 """Kind code of a file whose kind the table does not know."""
 KIND_TEXT = 1
 """Kind code of plain text."""
+
+_FS_ENCODING = sys.getfilesystemencoding()
+_FS_ERRORS = sys.getfilesystemencodeerrors()
 
 __version__: str = _native.lib.qorvinta_version().decode("ascii")
 
@@ -140,6 +146,28 @@ def _encode(path: PathName) -> bytes:
     return b"" if b"\0" in name else name
 
 
+def _encode_all(paths: list) -> list[bytes]:
+    try:
+        # The common list, all str, at the speed of str.encode.
+        names = [path.encode(_FS_ENCODING, _FS_ERRORS) for path in paths]
+    except (AttributeError, TypeError):
+        names = [os.fsencode(path) for path in paths]
+    return names
+
+
+def _name_block(paths: list) -> tuple[bytes, array.array]:
+    """The names end to end, each ending in NUL, and the address of each in the block."""
+    names = _encode_all(paths)
+    if b"\0" in b"".join(names):
+        names = [b"" if b"\0" in name else name for name in names]
+    block = b"\0".join(names) + b"\0"
+    base = ctypes.cast(ctypes.c_char_p(block), ctypes.c_void_p).value
+    starts = itertools.accumulate(map((1).__add__, map(len, names)), initial=base)
+    addresses = array.array("Q", starts)
+    addresses.pop()  # the end of the block
+    return block, addresses
+
+
 def identify(path: PathName) -> Result:
     """Identifies the named file (symbolic links followed) from its bytes.
 
@@ -190,7 +218,15 @@ def identify_many(
     count = len(paths)
     if count == 0:
         return []
-    names = (ctypes.c_char_p * count)(*map(_encode, paths))
-    codes = (ctypes.c_int * count)()
-    _native.lib.qorvinta_identify_many(names, count, jobs, codes)
-    return [_outcome(code, path) for code, path in zip(codes, paths)]
+    block, addresses = _name_block(paths)
+    codes = array.array("i", bytes(4 * count))
+    # The block must live until the call returns: the addresses point into it.
+    _native.lib.qorvinta_identify_many(
+        addresses.buffer_info()[0], count, jobs, codes.buffer_info()[0]
+    )
+    results: list[Union[Result, OSError]] = list(map(_RESULTS.get, codes))
+    if min(codes) < KIND_UNREADABLE:
+        for index, code in enumerate(codes):
+            if code < KIND_UNREADABLE:
+                results[index] = _outcome(code, paths[index])
+    return results

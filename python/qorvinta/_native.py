@@ -35,11 +35,12 @@ lib.qorvinta_identify.argtypes = [ctypes.c_char_p]
 lib.qorvinta_identify.restype = ctypes.c_int
 lib.qorvinta_identify_bytes.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
 lib.qorvinta_identify_bytes.restype = ctypes.c_int
+# Raw addresses: callers pass the names and results as buffers of their own.
 lib.qorvinta_identify_many.argtypes = [
-    ctypes.POINTER(ctypes.c_char_p),
+    ctypes.c_void_p,
     ctypes.c_size_t,
     ctypes.c_uint,
-    ctypes.POINTER(ctypes.c_int),
+    ctypes.c_void_p,
 ]
 lib.qorvinta_identify_many.restype = ctypes.c_int
 for _lookup in ("label", "mime_type", "extension", "sentence"):
