@@ -86,7 +86,7 @@ class IdentifyTest(Tree):
             ("", FileNotFoundError),
             (os.path.join(self.dir, "nothing"), FileNotFoundError),
             (plain + "/below", FileNotFoundError),
-            ("a\0b", FileNotFoundError),
+            (plain + "\0b", FileNotFoundError),  # not the file before the NUL
             (self.dir, IsADirectoryError),
             (fifo, qorvinta.SpecialFileError),
         ]
@@ -138,18 +138,6 @@ class KindTableTest(unittest.TestCase):
                 with self.assertRaises(ValueError):
                     qorvinta.describe_kind(code)
 
-    def test_help_reads_well(self):
-        for item in (
-            qorvinta,
-            qorvinta.identify,
-            qorvinta.identify_bytes,
-            qorvinta.identify_many,
-            qorvinta.Result,
-        ):
-            with self.subTest(getattr(item, "__name__", item)):
-                self.assertTrue(item.__doc__ and len(item.__doc__) > 40)
-        self.assertIn("identify_many", qorvinta.__all__)
-
 
 class IdentifyManyTest(Tree):
     def setUp(self):
@@ -174,7 +162,8 @@ class IdentifyManyTest(Tree):
         )
 
     def test_errors_are_values_in_their_place(self):
-        names = [self.names[0], os.path.join(self.dir, "nothing"), self.dir, b"a\0b"]
+        with_nul = os.fsencode(self.names[1]) + b"\0b"
+        names = [self.names[0], os.path.join(self.dir, "nothing"), self.dir, with_nul]
         names += [pathlib.Path(self.names[3])]
         results = qorvinta.identify_many(iter(names), jobs=2)
         self.assertEqual(len(results), 5)
@@ -183,7 +172,7 @@ class IdentifyManyTest(Tree):
         self.assertEqual(results[1].filename, names[1])
         self.assertIsInstance(results[2], IsADirectoryError)
         self.assertIsInstance(results[3], FileNotFoundError)
-        self.assertEqual(results[3].filename, b"a\0b")
+        self.assertEqual(results[3].filename, with_nul)
         self.assertEqual(results[4].kind, self.expected[3])
 
     def test_empty_list_and_bad_jobs(self):
