@@ -43,7 +43,8 @@ std::vector<BytesCase> BytesCases() {
       {"word marker past the first chunk",
        Placed(Placed(CompoundBytes(9000), 3000, "Microsoft Word"), 7000, "Microsoft Excel"), 112},
       {"marker in the last 15 bytes", Placed(CompoundBytes(3000), 2986, "Microsoft Excel"), 0},
-      {"marker before the scan start", Placed(CompoundBytes(3000), 1000, "Microsoft Excel"), 0},
+      {"marker before the scan start", Placed(CompoundBytes(3000), 100, "Microsoft Excel"), 0},
+      {"compound file that ends before the scan start", CompoundBytes(2000), 0},
   };
 }
 
