@@ -24,7 +24,8 @@ mkdir "$prefix/work"
 LD_LIBRARY_PATH="$prefix/$libdir" "$prefix/program" "$prefix/work"
 
 # The package must load the installed library, found from its own place.
-"$python" -I -c '
+# shellcheck disable=SC2086  # QORVINTA_PYTHON_ENV: NAME=VALUE words for a sanitizer build
+env ${QORVINTA_PYTHON_ENV:-} "$python" -I -c '
 import sys
 sys.path.insert(0, sys.argv[1])
 import qorvinta, qorvinta._native as native
