@@ -67,10 +67,17 @@ class DaskTest(unittest.TestCase):
                 processes=True,
                 dashboard_address=None,
             ) as cluster, Client(cluster, timeout="60s") as client:
-                bag = qorvinta.dask.identify_bag(db.from_sequence(paths, partition_size=5))
+                # A name of no file comes back from its worker as an exception value.
+                missing = os.path.join(tree, b"missing")
+                names = db.from_sequence(paths + [missing], partition_size=5)
+                bag = qorvinta.dask.identify_bag(names)
                 self.assertGreater(bag.npartitions, 2)
                 pairs = client.compute(bag).result(timeout=60)
 
+            self.assertEqual(pairs[-1][0], missing)
+            self.assertIsInstance(pairs[-1][1], FileNotFoundError)
+            self.assertEqual(pairs[-1][1].filename, missing)
+            pairs.pop()
             self.assertEqual([path for path, _ in pairs], paths)
             for path, result in pairs:
                 self.assertIsInstance(result, qorvinta.Result, path)
