@@ -57,6 +57,8 @@ KIND_TEXT = 1
 
 _FS_ENCODING = sys.getfilesystemencoding()
 _FS_ERRORS = sys.getfilesystemencodeerrors()
+# The array type code of a C pointer.
+_ADDRESS = "Q" if ctypes.sizeof(ctypes.c_void_p) == 8 else "I"
 
 __version__: str = _native.lib.qorvinta_version().decode("ascii")
 
@@ -163,7 +165,7 @@ def _name_block(paths: list) -> tuple[bytes, array.array]:
     block = b"\0".join(names) + b"\0"
     base = ctypes.cast(ctypes.c_char_p(block), ctypes.c_void_p).value
     starts = itertools.accumulate(map((1).__add__, map(len, names)), initial=base)
-    addresses = array.array("Q", starts)
+    addresses = array.array(_ADDRESS, starts)
     addresses.pop()  # the end of the block
     return block, addresses
 
