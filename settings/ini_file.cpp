@@ -230,19 +230,19 @@ bool ReplaceFile(const std::string& path, std::string_view text, const FolderLoc
 }
 
 // The file a write goes to: a settings file reached through symbolic links is written where
-// they point, so the links stay, also when nothing is there yet (a dangling link). nullopt
-// for links that go round in a loop.
-std::optional<std::string> WriteTarget(const std::string& path) {
+// they point, so the links stay, also when nothing is there yet (a dangling link). Links in
+// a loop give a link, which the write then cannot read.
+std::string WriteTarget(const std::string& path) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit
     struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
     std::error_code error;
     const std::string target = std::filesystem::read_symlink(current, error).string();
-    if (error || target.empty()) return current;  // the write then fails on its own
+    if (error || target.empty()) break;
     current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
   }
-  return std::nullopt;
+  return current;
 }
 
 // Ends a last line that has no line end yet; a lone CR there becomes a CR LF. A text that
@@ -353,17 +353,16 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   value = value.substr(0, value.find_first_of("\r\n"));
-  const std::optional<std::string> target = WriteTarget(path_);
-  if (!target) throw SettingsWriteError(path_);
-  const std::string folder = FolderOf(*target);
+  const std::string target = WriteTarget(path_);
+  const std::string folder = FolderOf(target);
   MakeFolders(folder);
   const FolderLock lock(folder);
 
   // What is there and cannot be read in full (not an ordinary file, over the limit) must not
   // be replaced by a file that holds little more than this one entry.
   std::string text;
-  if (ReadOrdinaryFile(*target, SettingsFileCap, text) == FileRead::Refused ||
-      !ReplaceFile(*target, WithIniEntry(text, section, key, value), lock)) {
+  if (ReadOrdinaryFile(target, SettingsFileCap, text) == FileRead::Refused ||
+      !ReplaceFile(target, WithIniEntry(text, section, key, value), lock)) {
     throw SettingsWriteError(path_);
   }
 }
