@@ -165,7 +165,7 @@ void MakeFolders(const std::string& folder) {
 // it whole.
 class FolderLock {
  public:
-  static constexpr std::chrono::milliseconds Patience{1500};
+  static constexpr std::chrono::milliseconds Patience{2000};
 
   explicit FolderLock(const std::string& folder)
       : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -178,7 +178,7 @@ class FolderLock {
         fd_ = -1;
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   FolderLock(const FolderLock&) = delete;
