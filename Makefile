@@ -1,5 +1,7 @@
 # make run   set up, build and start the program
 # make test  set up, build and run every test
+# make package       build the Debian package (in build-package/)
+# make package-test  build it and check what it holds
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -7,8 +9,10 @@ JOBS ?= $(shell nproc)
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 10
+PACKAGE_DIR ?= build-package
 
-.PHONY: all setup configure build run test bench bench-compare sanitize fuzz clean
+.PHONY: all setup configure build run test bench bench-compare sanitize fuzz package package-test \
+  clean
 
 all: build
 
@@ -49,6 +53,7 @@ sanitize: setup
 
 # The fuzz targets (clang's libFuzzer), each for FUZZ_SECONDS seconds.
 fuzz: setup
+	@bash scripts/setup.sh fuzz
 	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
 	  CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DQORVINTA_FUZZ=ON -DQORVINTA_BUILD_GUI=OFF -DQORVINTA_BUILD_TESTS=OFF \
@@ -57,5 +62,20 @@ fuzz: setup
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
+# The Debian package, built with Debian's own compiler and linker flags, all hardening on.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: setup
+	@bash scripts/setup.sh package
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DQORVINTA_BUILD_TESTS=OFF -DQORVINTA_BUILD_BENCH=OFF -DQORVINTA_DEBIAN_DOCS=ON \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
+	@ls $(PACKAGE_DIR)/*.deb
+
+package-test: package
+	bash tests/package/package_test.sh $(PACKAGE_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)

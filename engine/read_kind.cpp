@@ -7,9 +7,11 @@
 
 namespace qorvinta {
 
-KindCode ReadKind(FileReader& files, const std::string& name) {
+std::optional<KindCode> ReadKindOfFile(FileReader& files, const std::string& name) {
+  if (files.SizeAtTest(name) == std::optional<std::uint64_t>(0)) return KindOther;
   if (!files.Open(name)) {
     files.Close();
+    if (files.OpenFoundNoFile()) return std::nullopt;
     return KindUnreadable;
   }
   std::array<std::uint8_t, HeadSize> head;
@@ -33,6 +35,10 @@ KindCode ReadKind(FileReader& files, const std::string& name) {
   }
   if (!files.Close()) return KindUnreadable;
   return DecideKind(facts, scan_found);
+}
+
+KindCode ReadKind(FileReader& files, const std::string& name) {
+  return ReadKindOfFile(files, name).value_or(KindUnreadable);
 }
 
 }  // namespace qorvinta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/file_type_table.h"
@@ -8,8 +9,14 @@
 namespace qorvinta {
 
 // Decides the kind of the named file from its bytes alone: no memory, no messages. The
-// caller has made sure the name denotes an ordinary file. KindUnreadable when opening,
-// reading or closing fails; the file is left closed in every case.
+// caller has just made sure the name denotes an ordinary file. A file that was empty at that
+// test is kind 0 without being opened. KindUnreadable when opening, reading or closing
+// fails; nullopt when, at the open, the name no longer denoted that ordinary file (it was
+// swapped in between), which then names no file. The file is left closed in every case.
+std::optional<KindCode> ReadKindOfFile(FileReader& files, const std::string& name);
+
+// ReadKindOfFile for callers that have no answer of their own for a name swapped between the
+// existence test and the open: such a name counts as unreadable.
 KindCode ReadKind(FileReader& files, const std::string& name);
 
 }  // namespace qorvinta

@@ -1,5 +1,6 @@
 // The settings file on arbitrary contents: reading never crashes, and a write changes only
-// its own entry: the value reads back, and every other line stays, in its order.
+// its own entry: the value reads back, and every other line stays, in its order. A
+// byte-order mark at the start belongs to no line and is kept.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,10 @@ using namespace qorvinta;
 
 namespace {
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<std::string_view> Lines(std::string_view text) {
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
   std::vector<std::string_view> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -45,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string after = WithIniEntry(text, section, key, value);
   std::string read_back;
   if (!FindIniEntry(after, section, key, read_back) || read_back != value) std::abort();
+  if (text.starts_with(ByteOrderMark) != after.starts_with(ByteOrderMark)) std::abort();
 
   // The new lines are the old ones with one line replaced, one inserted, or two (a section
   // and its entry) inserted; everything around stays as it was.

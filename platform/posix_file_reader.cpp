@@ -42,17 +42,46 @@ bool PosixFileReader::IsRegularFile(const std::string& name) {
   const char* relative = nullptr;
   const int folder = FolderOf(name, relative);
   struct stat st {};
-  return ::fstatat(folder, relative, &st, 0) == 0 && S_ISREG(st.st_mode);
+  seen_.valid = ::fstatat(folder, relative, &st, 0) == 0 && S_ISREG(st.st_mode);
+  if (seen_.valid) {
+    seen_.name.assign(name);  // reuses its capacity: no allocation per file
+    seen_.device = st.st_dev;
+    seen_.inode = st.st_ino;
+    seen_.size = static_cast<std::uint64_t>(st.st_size);
+  }
+  return seen_.valid;
+}
+
+std::optional<std::uint64_t> PosixFileReader::SizeAtTest(const std::string& name) {
+  if (!seen_.valid || seen_.name != name) return std::nullopt;
+  return seen_.size;
 }
 
 bool PosixFileReader::Open(const std::string& name) {
   Close();
+  found_no_file_ = false;
+  if ((!seen_.valid || seen_.name != name) && !IsRegularFile(name)) {
+    found_no_file_ = true;
+    return false;
+  }
+  seen_.valid = false;  // the next open looks at the name afresh
   const char* relative = nullptr;
   const int folder = FolderOf(name, relative);
   // O_NONBLOCK: should the name have been swapped for a FIFO since the existence test, the
-  // open must not hang waiting for a writer; reading it then fails. No effect on files.
+  // open must not hang waiting for a writer. No effect on ordinary files.
   fd_ = ::openat(folder, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  return fd_ >= 0;
+  if (fd_ < 0) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    Close();
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_dev != seen_.device || st.st_ino != seen_.inode) {
+    Close();
+    found_no_file_ = true;
+    return false;
+  }
+  return true;
 }
 
 std::ptrdiff_t PosixFileReader::ReadAt(std::uint64_t offset, std::uint8_t* buffer,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/file_reader.h"
@@ -7,6 +9,12 @@
 namespace qorvinta {
 
 // FileReader over POSIX descriptors. Holds at most one open file.
+//
+// The reader remembers what its last existence test saw of an ordinary file (device, inode,
+// size). Open checks the descriptor against it with fstat: should the name have been swapped
+// in between for a device, a FIFO or another file, the descriptor is closed unread. Open
+// without a test just before makes its own, so nothing but an ordinary file is ever opened,
+// except in that race between the two looks at the name.
 //
 // With folder caching on, a reader told that the next name lies in the same folder keeps that
 // folder open and looks names up from there: a list of names that share folders then costs
@@ -25,7 +33,9 @@ class PosixFileReader final : public FileReader {
   void SetNextName(const std::string* next) { next_ = next; }
 
   bool IsRegularFile(const std::string& name) override;
+  std::optional<std::uint64_t> SizeAtTest(const std::string& name) override;
   bool Open(const std::string& name) override;
+  bool OpenFoundNoFile() const override { return found_no_file_; }
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override;
   bool Close() override;
 
@@ -33,7 +43,18 @@ class PosixFileReader final : public FileReader {
   // The folder descriptor to look the name up from and the name relative to it.
   int FolderOf(const std::string& name, const char*& relative);
 
+  // What the last existence test saw of an ordinary file; valid until an Open uses it.
+  struct Seen {
+    bool valid = false;
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t size = 0;
+  };
+
   FolderCache cache_;
+  Seen seen_;
+  bool found_no_file_ = false;
   const std::string* next_ = nullptr;
   int fd_ = -1;
   int folder_fd_ = -1;

@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages that are missing, only those.
+#   setup.sh          what building, running and testing need
+#   setup.sh fuzz     the fuzzing tools (clang and its libFuzzer)
+#   setup.sh package  what building and checking the Debian package needs
 # Runs apt-get directly as root, through sudo otherwise.
 set -euo pipefail
 
-packages=(
-  make cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
-  fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
-  clang libclang-rt-14-dev
-)
+case "${1:-}" in
+  "")
+    packages=(
+      make cmake ninja-build g++ pkg-config
+      libgtest-dev libgmock-dev libbenchmark-dev
+      qt6-base-dev qt6-wayland
+      fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
+      appstream desktop-file-utils
+      python3 python3-distributed python3-dask
+    )
+    ;;
+  fuzz) packages=(clang libclang-rt-14-dev) ;;
+  package) packages=(dpkg-dev file lintian) ;;
+  *)
+    echo "setup.sh: unknown group: $1" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

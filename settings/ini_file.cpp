@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
-#include <cstdio>
+#include <filesystem>
 #include <optional>
-#include <vector>
+#include <thread>
 
 #include "platform/code_page.h"
 
@@ -20,6 +21,7 @@ namespace qorvinta {
 namespace {
 
 constexpr std::string_view Blanks = " \t";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
   const std::size_t first = s.find_first_not_of(Blanks);
@@ -43,24 +45,33 @@ bool SameName(std::string_view a, std::string_view b) {
 // One line of the file, without its line end.
 struct Line {
   std::string_view text;
-  std::size_t begin;  // offset of the line in the file
-  std::size_t end;    // offset just past its line end
+  std::size_t begin = 0;  // offset of the line in the file
+  std::size_t end = 0;    // offset just past its line end
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t nl = text.find('\n', at);
-    const std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (nl == std::string_view::npos) nl = text.size();
+// Walks the lines of an INI text once, without a record per line. A UTF-8 byte-order mark
+// before the first line belongs to no line: it stays in the text, outside every entry.
+class LineWalk {
+ public:
+  explicit LineWalk(std::string_view text)
+      : text_(text), at_(text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0) {}
+
+  bool Next(Line& line) {
+    if (at_ >= text_.size()) return false;
+    std::size_t nl = text_.find('\n', at_);
+    const std::size_t next = nl == std::string_view::npos ? text_.size() : nl + 1;
+    if (nl == std::string_view::npos) nl = text_.size();
     std::size_t stop = nl;
-    if (stop > at && text[stop - 1] == '\r') --stop;
-    lines.push_back({text.substr(at, stop - at), at, next});
-    at = next;
+    if (stop > at_ && text_[stop - 1] == '\r') --stop;
+    line = {text_.substr(at_, stop - at_), at_, next};
+    at_ = next;
+    return true;
   }
-  return lines;
-}
+
+ private:
+  std::string_view text_;
+  std::size_t at_;
+};
 
 // The section a line opens, if it is a section header.
 std::optional<std::string_view> SectionOf(std::string_view line) {
@@ -86,49 +97,38 @@ bool EntryOf(std::string_view line, std::string_view& key, std::string_view& val
 
 // Where an entry stands in the text, and where a new one of its section would go.
 struct Place {
-  std::optional<std::size_t> section;  // line index of the section header
-  std::optional<std::size_t> entry;    // line index of the key's line
-  std::size_t insert_after = 0;        // last entry line (or the header) of the section
+  std::optional<Line> section;  // the section's header line
+  std::optional<Line> entry;    // the key's line
+  Line insert_after;            // last entry line (or the header) of the section
 };
 
-Place Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+Place Locate(std::string_view text, std::string_view section, std::string_view key) {
   Place place;
   bool inside = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (const auto name = SectionOf(lines[i].text)) {
+  LineWalk lines(text);
+  Line line;
+  while (lines.Next(line)) {
+    if (const auto name = SectionOf(line.text)) {
       if (place.section) break;  // the first matching section is the one
       inside = SameName(*name, section);
       if (inside) {
-        place.section = i;
-        place.insert_after = i;
+        place.section = line;
+        place.insert_after = line;
       }
       continue;
     }
     if (!inside) continue;
     std::string_view k;
     std::string_view v;
-    if (EntryOf(lines[i].text, k, v)) {
-      place.insert_after = i;
+    if (EntryOf(line.text, k, v)) {
+      place.insert_after = line;
       if (SameName(k, key)) {
-        place.entry = i;
+        place.entry = line;
         return place;
       }
     }
   }
   return place;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return text;
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -158,19 +158,27 @@ void MakeFolders(const std::string& folder) {
 }
 
 // Holds the folder of a settings file locked while one write reads, changes and replaces
-// the file, so that two programs writing at once each keep the other's change. Where the
-// folder cannot be locked the write goes ahead unlocked; the rename still keeps it whole.
+// the file, so that two programs writing at once each keep the other's change. A writer
+// holds the lock for milliseconds; one that holds it longer is stuck, and must not block
+// this program (its exit writes the settings). So the wait is bounded, and where the folder
+// cannot be locked in time, or at all, the write goes ahead unlocked: the rename still keeps
+// it whole.
 class FolderLock {
  public:
+  static constexpr std::chrono::milliseconds Patience{2000};
+
   explicit FolderLock(const std::string& folder)
       : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const bool busy = errno == EWOULDBLOCK || errno == EINTR;
+      if (!busy || std::chrono::steady_clock::now() >= deadline) {
         ::close(fd_);
         fd_ = -1;
         return;
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   FolderLock(const FolderLock&) = delete;
@@ -221,23 +229,26 @@ bool ReplaceFile(const std::string& path, std::string_view text, const FolderLoc
   return true;
 }
 
-// The file a write goes to: a settings file reached through a symbolic link is written where
-// the link points, so the link stays.
+// The file a write goes to: a settings file reached through symbolic links is written where
+// they point, so the links stay, also when nothing is there yet (a dangling link). Links in
+// a loop give a link, which the write then cannot read.
 std::string WriteTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      std::string target(real);
-      std::free(real);
-      return target;
-    }
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(current, error).string();
+    if (error || target.empty()) break;
+    current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
   }
-  return path;
+  return current;
 }
 
-// Ends a last line that has no line end yet; a lone CR there becomes a CR LF.
+// Ends a last line that has no line end yet; a lone CR there becomes a CR LF. A text that
+// holds nothing but a byte-order mark has no line to end.
 void EndLastLine(std::string& text, std::string_view eol) {
-  if (text.empty() || text.back() == '\n') return;
+  if (text.empty() || text == ByteOrderMark || text.back() == '\n') return;
   text.append(text.back() == '\r' ? std::string_view("\n") : eol);
 }
 
@@ -245,6 +256,9 @@ void EndLastLine(std::string& text, std::string_view eol) {
 
 SettingsWriteError::SettingsWriteError(const std::string& path)
     : std::runtime_error(path + " に書き込めません") {}
+
+SettingsReadError::SettingsReadError(const std::string& path)
+    : std::runtime_error(path + " を読み込めません") {}
 
 bool ParseIniInteger(std::string_view text, std::int32_t& value) {
   std::string normalized(text);
@@ -276,50 +290,58 @@ bool ParseIniInteger(std::string_view text, std::int32_t& value) {
 
 bool FindIniEntry(std::string_view text, std::string_view section, std::string_view key,
                   std::string& value) {
-  const std::vector<Line> lines = SplitLines(text);
-  const Place place = Locate(lines, section, key);
+  const Place place = Locate(text, section, key);
   if (!place.entry) return false;
   std::string_view k;
   std::string_view v;
-  EntryOf(lines[*place.entry].text, k, v);
+  EntryOf(place.entry->text, k, v);
   value.assign(CutToBytes(v, MaxNameBytes));
   return true;
 }
 
 std::string WithIniEntry(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value) {
-  const std::vector<Line> lines = SplitLines(text);
-  const std::string_view eol = (!lines.empty() && text.substr(0, lines[0].end).ends_with("\r\n"))
-                                   ? std::string_view("\r\n")
-                                   : std::string_view("\n");
-  const std::string entry = std::string(key).append("=").append(value);
-  const Place place = Locate(lines, section, key);
+  Line first;
+  const bool crlf = LineWalk(text).Next(first) &&
+                    text.substr(first.begin, first.end - first.begin).ends_with("\r\n");
+  const std::string_view eol = crlf ? std::string_view("\r\n") : std::string_view("\n");
+  const Place place = Locate(text, section, key);
 
   std::string out;
+  out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
+  const auto append_entry = [&] { out.append(key).append("=").append(value); };
   if (place.entry) {
-    const Line& line = lines[*place.entry];
-    out.append(text.substr(0, line.begin)).append(entry);
+    const Line& line = *place.entry;
+    out.append(text.substr(0, line.begin));
+    append_entry();
     out.append(text.substr(line.begin + line.text.size()));  // its own line end and the rest
     return out;
   }
   if (place.section) {
-    const Line& after = lines[place.insert_after];
+    const Line& after = place.insert_after;
     out.append(text.substr(0, after.end));
     if (after.end == text.size()) EndLastLine(out, eol);
-    out.append(entry).append(eol).append(text.substr(after.end));
+    append_entry();
+    out.append(eol).append(text.substr(after.end));
     return out;
   }
   out.append(text);
   EndLastLine(out, eol);
-  out.append("[").append(section).append("]").append(eol).append(entry).append(eol);
+  out.append("[").append(section).append("]").append(eol);
+  append_entry();
+  out.append(eol);
   return out;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view default_value) const {
-  const std::optional<std::string> text = ReadWholeFile(path_);
+  std::string text;
+  const FileRead read = ReadOrdinaryFile(path_, SettingsFileCap, text);
+  if (read == FileRead::Refused && unreadable_ == Unreadable::Raises) {
+    throw SettingsReadError(path_);
+  }
   std::string value;
-  if (text && FindIniEntry(*text, section, key, value)) return value;
+  if (read == FileRead::Done && FindIniEntry(text, section, key, value)) return value;
   return std::string(default_value);
 }
 
@@ -336,14 +358,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   MakeFolders(folder);
   const FolderLock lock(folder);
 
-  struct stat st {};
-  std::optional<std::string> text = ReadWholeFile(target);
-  if (!text) {
-    // A file that is there but cannot be read must not be replaced by one entry.
-    if (::stat(target.c_str(), &st) == 0) throw SettingsWriteError(path_);
-    text.emplace();
-  }
-  if (!ReplaceFile(target, WithIniEntry(*text, section, key, value), lock)) {
+  // What is there and cannot be read in full (not an ordinary file, over the limit) must not
+  // be replaced by a file that holds little more than this one entry.
+  std::string text;
+  if (ReadOrdinaryFile(target, SettingsFileCap, text) == FileRead::Refused ||
+      !ReplaceFile(target, WithIniEntry(text, section, key, value), lock)) {
     throw SettingsWriteError(path_);
   }
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/settings_file_read.h"
+
 namespace qorvinta {
 
 // A settings file that cannot be written: "<path> に書き込めません".
@@ -13,13 +15,28 @@ class SettingsWriteError : public std::runtime_error {
   explicit SettingsWriteError(const std::string& path);
 };
 
+// A settings file that is there but cannot be read: "<path> を読み込めません".
+class SettingsReadError : public std::runtime_error {
+ public:
+  explicit SettingsReadError(const std::string& path);
+};
+
 // A private-profile (INI) file. Sections and keys match without regard to ASCII case; values
 // are at most 255 bytes. Nothing is cached: every read reads the file and every write
 // rewrites it, atomically (a temporary file in the same folder, then a rename), keeping every
-// line it does not change.
+// line it does not change, a UTF-8 byte-order mark included.
+//
+// Only an ordinary file of at most SettingsFileCap bytes is read or written: anything else
+// standing at the path (a FIFO, a device, a folder, a file grown huge) is never waited on,
+// read in full or replaced.
 class TIniFile {
  public:
-  explicit TIniFile(std::string path) : path_(std::move(path)) {}
+  // What a read makes of a file that is there but cannot be read: the defaults (as the
+  // private-profile functions give), or a SettingsReadError, for the caller that reports it.
+  enum class Unreadable { GivesDefaults, Raises };
+
+  explicit TIniFile(std::string path, Unreadable unreadable = Unreadable::GivesDefaults)
+      : path_(std::move(path)), unreadable_(unreadable) {}
 
   const std::string& FileName() const { return path_; }
 
@@ -32,21 +49,24 @@ class TIniFile {
   std::int32_t ReadInteger(std::string_view section, std::string_view key,
                            std::int32_t default_value) const;
 
-  // Stores value under the key, creating the file, the section or the key as needed. Throws
-  // SettingsWriteError when the file cannot be written. A line break would end the entry,
-  // so a value is stored up to its first one.
+  // Stores value under the key, creating the file, the section or the key as needed; through
+  // a symbolic link, where it points, even when nothing is there yet. Throws
+  // SettingsWriteError when the file cannot be written or cannot be read in full first. A
+  // line break would end the entry, so a value is stored up to its first one.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
  private:
   std::string path_;
+  Unreadable unreadable_;
 };
 
 // Reads a stored integer's text as ReadInteger does; false when the text is no number.
 bool ParseIniInteger(std::string_view text, std::int32_t& value);
 
-// The INI text with the entry set: the pure part of WriteString.
+// The INI text with the entry set: the pure part of WriteString. Costs one pass over the text
+// and one output string.
 std::string WithIniEntry(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value);
 

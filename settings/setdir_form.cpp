@@ -101,8 +101,8 @@ void Tsetdirform::Formshow() {
     }
     move(target);
   }
-  const std::string folder =
-      TIniFile(SettingsFolder + SettingsFileName).ReadString("Dir", "Dir", ProgramDir);
+  const std::string folder = TIniFile(SettingsFolder + SettingsFileName)
+                                 .ReadString("Dir", "Dir", DefaultSearchFolder(ProgramDir));
   if (DirectoryExists(folder)) {
     DirectoryListBox1->SetDirectory(folder);
     DriveComboBox1->SetDrive(DirectoryListBox1->Drive());

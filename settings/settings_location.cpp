@@ -1,28 +1,81 @@
 #include "settings/settings_location.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/file_operations.h"
+#include "settings/program_dir.h"
 
 namespace qorvinta {
 
 std::string SettingsFolder;
 
-std::string SettingsFolderFor(const std::string& program_dir) {
-  if (FileExists(program_dir + SettingsFileName) || ::access(program_dir.c_str(), W_OK) == 0) {
-    return program_dir;
+namespace {
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
+// What a settings write needs: the file replaced through a new file in its folder, and a file
+// marked read-only is left alone even where the system would let it be written.
+bool CanWriteSettings(const std::string& folder) {
+  const std::string path = folder + SettingsFileName;
+  std::string target_folder = folder;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    if (::access(path.c_str(), W_OK) != 0) return false;
+    // A link is written where it points.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target_folder = FolderPart(real);
+      std::free(real);
+    }
   }
-  std::string config;
+  return ::access(target_folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+bool IsInstalledCopy(const std::string& program_dir) {
+  return !FileExists(program_dir + HelpPageName) &&
+         FileExists(program_dir + InstalledDataFolder + HelpPageName);
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return WithSlash(home);
+  }
+  if (const passwd* entry = ::getpwuid(::getuid());
+      entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
+    return WithSlash(entry->pw_dir);
+  }
+  return {};
+}
+
+std::string UserSettingsFolder() {
+  // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    config = std::string(home) + "/.config";
-  } else {
-    return program_dir;
+    return WithSlash(xdg) + "qorvinta/";
   }
-  return config + "/qorvinta/";
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + ".config/qorvinta/";
+}
+
+std::string SettingsFolderFor(const std::string& program_dir) {
+  const std::string own = UserSettingsFolder();
+  if (own.empty()) return program_dir;  // nowhere else to go; a write then says why
+  if (IsInstalledCopy(program_dir) || !CanWriteSettings(program_dir)) return own;
+  return program_dir;
+}
+
+std::string DefaultSearchFolder(const std::string& program_dir) {
+  if (SettingsFolderFor(program_dir) == program_dir) return program_dir;
+  const std::string home = HomeFolder();
+  return home.empty() ? program_dir : home;
 }
 
 }  // namespace qorvinta

@@ -7,13 +7,34 @@ namespace qorvinta {
 inline constexpr const char* SettingsFileName = "QORVINTA.INI";
 inline constexpr const char* LegacyFileName = "QORVINTA.CNF";
 
+// Where an installed copy keeps its help page and other shared files, from its ProgramDir:
+// bin/ and share/qorvinta/ side by side under one prefix.
+inline constexpr const char* InstalledDataFolder = "../share/qorvinta/";
+inline constexpr const char* HelpPageName = "QORVINTA.html";
+
 // The folder of the settings file in use, ending in '/'; set when the main window is created.
 extern std::string SettingsFolder;
 
-// Where the settings file and the legacy file live: the program folder when the settings
-// file is already there or the folder can be written (a portable copy, the build tree);
-// otherwise, for an installed copy in a folder the user cannot write, the user's own
-// configuration folder (~/.config/qorvinta/). Ends in '/'.
+// True for a copy laid out by an install (the help page under ../share/qorvinta/ and not
+// beside the program); false for the build tree and for a self-contained folder.
+bool IsInstalledCopy(const std::string& program_dir);
+
+// The user's own settings folder: $XDG_CONFIG_HOME/qorvinta/, by default
+// ~/.config/qorvinta/. Empty when the user has no home folder to speak of.
+std::string UserSettingsFolder();
+
+// The user's home folder, ending in '/'; empty when there is none.
+std::string HomeFolder();
+
+// Where the settings file and the legacy file live, ending in '/'. An installed copy is
+// shared by every user of the machine, so each keeps the settings in the own folder. Any
+// other copy keeps them beside the program, as long as this user can write them there;
+// a settings file this user cannot write (another user's, or marked read-only) is never
+// adopted, and then the user's own folder serves.
 std::string SettingsFolderFor(const std::string& program_dir);
+
+// The search folder of a first start: the program's folder when the settings live beside
+// the program, the home folder when they live in the user's own folder.
+std::string DefaultSearchFolder(const std::string& program_dir);
 
 }  // namespace qorvinta

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+
+#include "settings/ini_file.h"
 
 namespace qorvinta {
 
@@ -18,23 +19,25 @@ inline constexpr WindowPosition DesignedPosition{42, 51};
 inline constexpr WindowPosition FirstStartPosition{10, 10};
 
 // The legacy file exists but cannot be read: "<path> を読み込めません".
-class LegacyReadError : public std::runtime_error {
+class LegacyReadError : public SettingsReadError {
  public:
-  explicit LegacyReadError(const std::string& path);
+  using SettingsReadError::SettingsReadError;
 };
 
 // The low 16 bits of a stored number, as a signed position.
 std::int16_t LowWord(std::int32_t value);
 
 // The first line of the legacy file: the bytes before the first line end (CR, LF) or
-// end-of-file mark (26), cut to 255 bytes. Throws LegacyReadError when it cannot be read.
+// end-of-file mark (26), cut to 255 bytes; nothing after that is read. Throws LegacyReadError
+// when it cannot be read or is not an ordinary file.
 std::string ReadLegacyFirstLine(const std::string& path);
 
 // The start-up steps of the settings: takes over the legacy file in `folder`, then reads the
 // window position from the settings file there, or on a first start creates that file with
 // the version stamp, the search folder and the first-start position. program_dir is the
-// search folder when there is no legacy file. Throws LegacyReadError or SettingsWriteError;
-// what was done before the error stands.
+// search folder when there is no legacy file. Throws LegacyReadError, SettingsReadError (a
+// settings file that is there but cannot be read) or SettingsWriteError; what was done
+// before the error stands.
 WindowPosition LoadStartupSettings(const std::string& folder, const std::string& program_dir);
 
 // The exit step: stores the window's position (creating the file if it has gone). Throws

@@ -7,11 +7,24 @@
 #include "settings/setdir_form.h"
 #include "shell/about_box.h"
 #include "shell/main_form.h"
+#include "shell/program_arguments.h"
 #include "shell/program_icon.h"
 #include "shell/shell_services.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  using namespace qorvinta;
+  // --help and --version need no display: they are answered before Qt starts. Another
+  // unknown option may be one of Qt's own, which only Qt can take out.
+  if (const ProgramArguments early = ParseProgramArguments(ArgumentsOf(argc, argv));
+      early.request == ProgramArguments::Request::Help ||
+      early.request == ProgramArguments::Request::Version) {
+    return *AnswerProgramArguments(early, stdout, stderr);
+  }
+  QtCommandLine command_line(argc, argv);
+  QApplication app(command_line.argc(), command_line.argv());
+  const ProgramArguments arguments = ParseProgramArguments(command_line.Remaining());
+  if (const auto status = AnswerProgramArguments(arguments, stdout, stderr)) return *status;
+
   // The program is listed under its window title and its desktop entry. No display name is
   // set: Qt would append it to every window title, and the message boxes' captions are exact.
   QApplication::setApplicationName(QStringLiteral("qorvinta"));
@@ -25,14 +38,14 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&qt_texts);
   }
 
-  using namespace qorvinta;
   mainform = new Tmainform(QtShellServices());
   AboutBox = new TAboutBox(mainform);
   setdirform = new Tsetdirform(mainform, *mainform);
 
   // One optional file, as the desktop's "open with" passes it: into the file-name box, with
-  // no command run. Qt has taken its own options out of argv by now.
-  if (argc >= 2) mainform->Edit1->setText(QFile::decodeName(argv[1]));
+  // no command run.
+  if (arguments.file_name)
+    mainform->Edit1->setText(QFile::decodeName(arguments.file_name->c_str()));
 
   mainform->show();
   QApplication::exec();

@@ -128,7 +128,8 @@ void Tmainform::FormCreate() {
   ProgramDir = services_.ProgramDirectory();
   SettingsFolder = SettingsFolderFor(ProgramDir);
   try {
-    const WindowPosition position = LoadStartupSettings(SettingsFolder, ProgramDir);
+    const WindowPosition position =
+        LoadStartupSettings(SettingsFolder, DefaultSearchFolder(ProgramDir));
     ConfigureOpenDialog(OpenDialog1);
     move(position.left, position.top);
   } catch (const std::exception& error) {
@@ -212,10 +213,10 @@ void Tmainform::KX1Click() {
   close();
 }
 void Tmainform::Button5Click() {
-  BrowseForFile(*this, OpenDialog1, SettingsFolder, ProgramDir);
+  BrowseForFile(*this, OpenDialog1, SettingsFolder, DefaultSearchFolder(ProgramDir));
 }
 void Tmainform::KN1Click() {
-  BrowseForFile(*this, OpenDialog1, SettingsFolder, ProgramDir);
+  BrowseForFile(*this, OpenDialog1, SettingsFolder, DefaultSearchFolder(ProgramDir));
 }
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 
 namespace {
-#include "shell/icons/qorvinta_16.xpm"
 #include "shell/icons/qorvinta_32.xpm"
 }  // namespace
 
@@ -15,10 +15,12 @@ QPixmap ProgramIcon32() {
 }
 
 QIcon ProgramIconSet() {
-  QIcon icon;
-  icon.addPixmap(QPixmap(qorvinta_32_xpm));
-  icon.addPixmap(QPixmap(qorvinta_16_xpm));
-  return icon;
+  QIcon built_in;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    built_in.addFile(QStringLiteral(":/qorvinta/icons/qorvinta-%1.png").arg(size),
+                     QSize(size, size));
+  }
+  return QIcon::fromTheme(QString::fromLatin1(ProgramIconName), built_in);
 }
 
 }  // namespace qorvinta

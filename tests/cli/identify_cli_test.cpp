@@ -84,11 +84,13 @@ TEST_F(IdentifyCliTest, MissingAndNonRegularNamesAreReportedAndTheRestGoOn) {
 }
 
 TEST_F(IdentifyCliTest, UnreadableFilePrintsMinusOneAndFails) {
-  const ProcessResult r = RunCli({"/proc/self/mem", text});
+  // A write-only sysfs file: not empty, and no one may open it for reading, root included.
+  const std::string unreadable = "/sys/bus/platform/drivers_probe";
+  const ProcessResult r = RunCli({unreadable, text});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "/proc/self/mem: このファイルは実行中のため判別不能です。\n" + text +
+  EXPECT_EQ(r.out, unreadable + ": このファイルは実行中のため判別不能です。\n" + text +
                        ": これはテキスト(TXT)ファイルです。\n");
-  EXPECT_EQ(RunCli({"--kind", "/proc/self/mem"}).out, "-1\t/proc/self/mem\n");
+  EXPECT_EQ(RunCli({"--kind", unreadable}).out, "-1\t" + unreadable + "\n");
 }
 
 TEST_F(IdentifyCliTest, UsageErrorsAndHelp) {

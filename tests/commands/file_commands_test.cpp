@@ -99,7 +99,8 @@ TEST_F(FileCommandsTest, RefusalsAndTheRightExtensionAskNothing) {
       {"DOC.RUPO", Rupo, RupoNotChanged},
       {"blob.bin", BinaryBytes(100), OtherNotChanged},
       {"empty.txt", Bytes{}, OtherNotChanged},
-      {"/proc/self/mem", {}, UnreadableNotChanged},
+      // A write-only sysfs file: not empty, and no one may open it for reading.
+      {"/sys/bus/platform/drivers_probe", {}, UnreadableNotChanged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

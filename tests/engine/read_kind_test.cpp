@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_file_reader.h"
@@ -217,6 +218,52 @@ TEST(ReadKind, FileOperationFailuresGiveMinusOneAndLeaveTheFileClosed) {
   FakeFileReader healthy;
   healthy.files["f"] = candidate;
   EXPECT_EQ(ReadKind(healthy, "f"), 112);
+}
+
+// A reader that knows the size its existence test saw, and whose open can find that the name
+// has been swapped since.
+class SwappableReader : public FakeFileReader {
+ public:
+  std::optional<std::uint64_t> size_at_test;
+  bool swapped = false;
+
+  std::optional<std::uint64_t> SizeAtTest(const std::string&) override { return size_at_test; }
+  bool Open(const std::string& name) override {
+    if (!swapped) return FakeFileReader::Open(name);
+    ++opens;
+    return false;
+  }
+  bool OpenFoundNoFile() const override { return swapped; }
+};
+
+TEST(ReadKind, WhatTheExistenceTestSawDecidesBeforeAnyRead) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint64_t> size_at_test;
+    bool swapped;
+    std::optional<KindCode> kind;
+    int opens;
+  };
+  const Case cases[] = {
+      // A pseudo-file: empty at the test, bytes when read.
+      {"empty at the test", 0, false, KindOther, 0},
+      {"size unknown", std::nullopt, false, KindText, 1},
+      {"size known", 100, false, KindText, 1},
+      {"swapped before the open", 100, true, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SwappableReader files;
+    files.files["f"] = TextBytes(100);
+    files.size_at_test = c.size_at_test;
+    files.swapped = c.swapped;
+    EXPECT_EQ(ReadKindOfFile(files, "f"), c.kind);
+    EXPECT_EQ(files.opens, c.opens);
+    EXPECT_EQ(files.reads, c.opens > 0 && !c.swapped ? 1 : 0);
+    EXPECT_FALSE(files.is_open);
+    // Callers without an answer of their own for a swapped name count it as unreadable.
+    EXPECT_EQ(ReadKind(files, "f"), c.kind.value_or(KindUnreadable));
+  }
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "platform/posix_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "engine/read_kind.h"
 #include "tests/support/byte_fixtures.h"
+#include "tests/support/run_within.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
@@ -64,10 +68,124 @@ TEST(PosixFileReader, ReadOnlyAndRunningProgramsAreReadable) {
 }
 
 TEST(PosixFileReader, FailingReadIsUnreadable) {
-  // Reading a process's memory at address 0 fails with an I/O error, even for root.
+  TempDir dir;
+  const std::string file = dir.Write("f", TextBytes(10));
+  PosixFileReader files;
+  ASSERT_TRUE(files.Open(file));
+  std::uint8_t buffer[16] = {};
+  // An offset no file position can reach: the read itself fails.
+  EXPECT_EQ(files.ReadAt(UINT64_MAX, buffer, sizeof buffer), -1);
+  EXPECT_TRUE(files.Close());
+}
+
+// Pseudo-files show size 0 and may change when read (/proc/kmsg is consumed): a file empty at
+// the existence test is kind 0 unread. Reading /proc/self/mem from address 0 would fail.
+TEST(PosixFileReader, FileEmptyAtTheTestIsOtherWithoutARead) {
   PosixFileReader files;
   ASSERT_TRUE(files.IsRegularFile("/proc/self/mem"));
-  EXPECT_EQ(ReadKind(files, "/proc/self/mem"), KindUnreadable);
+  EXPECT_EQ(ReadKindOfFile(files, "/proc/self/mem"), KindOther);
+}
+
+// Counts the opens of one path while it is watched.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Works() const { return fd_ >= 0; }
+  int Opens() const {
+    alignas(struct inotify_event) char buffer[4096];
+    int opens = 0;
+    ssize_t got = 0;
+    while ((got = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) != 0) ++opens;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+};
+
+// Only an ordinary file with bytes in it is ever opened: an empty one is judged unopened, and
+// a FIFO is refused at the reader's own look at the name, even when the caller skipped the
+// existence test.
+TEST(PosixFileReader, OpensOnlyOrdinaryFilesWithBytes) {
+  TempDir dir;
+  const std::string text = dir.Write("text", TextBytes(10));
+  const std::string empty = dir.Write("empty", std::string());
+  const std::string fifo = dir.Name("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, dir.Name("link to fifo"));
+  struct Case {
+    std::string name;
+    std::string watched;
+    bool test_first;
+    std::optional<KindCode> kind;
+    int opens;
+  };
+  const Case cases[] = {
+      {text, text, true, KindText, 1},
+      {empty, empty, true, KindOther, 0},
+      {fifo, fifo, false, std::nullopt, 0},
+      {dir.Name("link to fifo"), fifo, false, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OpenWatch watch(c.watched);
+    ASSERT_TRUE(watch.Works());
+    PosixFileReader files;
+    if (c.test_first) {
+      ASSERT_TRUE(files.IsRegularFile(c.name));
+    }
+    EXPECT_EQ(ReadKindOfFile(files, c.name), c.kind);
+    EXPECT_EQ(watch.Opens(), c.opens);
+  }
+}
+
+// The name is swapped between the existence test and the open. Whatever now stands there is
+// closed unread and the name names no file; a FIFO is not waited on.
+TEST(PosixFileReader, NameSwappedAfterTheTestNamesNoFile) {
+  TempDir dir;
+  const std::string other = dir.Name("other");
+  const std::string fifo = dir.Name("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string target = dir.Name("target");
+  const std::pair<const char*, std::function<void()>> swaps[] = {
+      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", target); }},
+      {"FIFO", [&] { std::filesystem::create_symlink(fifo, target); }},
+      {"another file", [&] { std::filesystem::rename(other, target); }},
+  };
+  for (const auto& [what, swap] : swaps) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(testing::RunWithin(10,
+                                 [&] {
+                                   std::filesystem::remove(target);
+                                   dir.Write("target", TextBytes(100));
+                                   dir.Write("other", TextBytes(50));
+                                   PosixFileReader files;
+                                   if (!files.IsRegularFile(target)) return 2;
+                                   // Kept under another name, the old file's inode
+                                   // number cannot pass to its replacement.
+                                   std::filesystem::rename(target, dir.Name("old"));
+                                   swap();
+                                   if (ReadKindOfFile(files, target).has_value()) return 1;
+                                   // Tested afresh, an ordinary file there is read.
+                                   if (files.IsRegularFile(target) &&
+                                       ReadKind(files, target) != KindText) {
+                                     return 3;
+                                   }
+                                   return 0;
+                                 }),
+              0);
+  }
 }
 
 TEST(PosixFileReader, FileWithoutReadPermissionIsUnreadable) {

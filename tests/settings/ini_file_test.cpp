@@ -3,10 +3,37 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
 
+#include "tests/support/run_within.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
+
+// Bytes allocated while counting is on, to check that the cost of a read or a write follows
+// the size of the file.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> allocated{0};
+}  // namespace
+
+// The replacements pair malloc with free; GCC cannot see that through the operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocated += size;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace qorvinta {
 namespace {
@@ -168,6 +195,164 @@ TEST(TIniFile, FailedWritesRaiseAndChangeNothing) {
             }),
             0);
   EXPECT_EQ(testing::ReadText(inside), "[A]\nk=1\n");
+}
+
+// Stands at a settings file's path in place of an ordinary file of at most the limit.
+struct Squatter {
+  const char* what;
+  std::function<void(const TempDir&, const std::string&)> make;
+};
+
+// A file just over the limit, with a valid entry at its start.
+std::string OverTheLimit() {
+  std::string text = "[A]\nk=1\n";
+  text.resize(SettingsFileCap + 1, ';');
+  return text;
+}
+
+const Squatter Squatters[] = {
+    {"FIFO", [](const TempDir&, const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    {"link to /dev/zero",
+     [](const TempDir&, const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+    {"link to a FIFO",
+     [](const TempDir& dir, const std::string& p) {
+       ASSERT_EQ(::mkfifo(dir.Name("fifo").c_str(), 0600), 0);
+       std::filesystem::create_symlink(dir.Name("fifo"), p);
+     }},
+    {"folder", [](const TempDir&, const std::string& p) { std::filesystem::create_directory(p); }},
+    {"file over the limit", [](const TempDir& dir, const std::string& p) {
+       dir.Write(std::filesystem::path(p).filename().string(), OverTheLimit());
+     }}};
+
+// What it is, to check that nothing replaced it.
+std::string Describe(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "nothing";
+  return std::to_string(st.st_mode) + "/" + std::to_string(st.st_ino) + "/" +
+         std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// None of them is waited on, read in full or replaced: a read gives the defaults (or, asked
+// to, raises the read error), a write raises the write error. A regression that waits on
+// the FIFO or reads /dev/zero is stopped by the alarm.
+TEST(TIniFile, WhatIsNoOrdinaryFileWithinTheLimitIsNeitherReadNorReplaced) {
+  for (const Squatter& squatter : Squatters) {
+    SCOPED_TRACE(squatter.what);
+    TempDir dir;
+    const std::string path = dir.Name("QORVINTA.INI");
+    squatter.make(dir, path);
+    const std::string before = Describe(path);
+    EXPECT_EQ(testing::RunWithin(
+                  10,
+                  [&] {
+                    if (TIniFile(path).ReadString("A", "k", "d") != "d") return 1;
+                    try {
+                      TIniFile(path, TIniFile::Unreadable::Raises).ReadString("A", "k", "d");
+                      return 2;
+                    } catch (const SettingsReadError& error) {
+                      if (error.what() != path + " を読み込めません") return 3;
+                    }
+                    try {
+                      TIniFile(path).WriteString("A", "k", "2");
+                      return 4;
+                    } catch (const SettingsWriteError& error) {
+                      if (error.what() != path + " に書き込めません") return 5;
+                    }
+                    return 0;
+                  }),
+              0);
+    EXPECT_EQ(Describe(path), before);
+  }
+}
+
+TEST(TIniFile, FileAtTheLimitIsReadAndWritten) {
+  TempDir dir;
+  std::string text = "[A]\nk=1\n";
+  text.resize(SettingsFileCap, ';');
+  const std::string path = dir.Write("QORVINTA.INI", text);
+  TIniFile ini(path, TIniFile::Unreadable::Raises);
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  ini.WriteString("A", "k", "2");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "2");
+}
+
+// A byte-order mark belongs to no line: it hides no section, and writes keep it.
+TEST(TIniFile, ByteOrderMarkIsIgnoredWhenReadingAndKeptWhenWriting) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::string read;  // [Dir] Dir
+    const char* section;
+    std::string written;  // after Dir=/new/ is written in section
+  };
+  const Case cases[] = {
+      {bom + "[Dir]\nDir=/old/\n", "/old/", "Dir", bom + "[Dir]\nDir=/new/\n"},
+      {bom + "[Dir]\r\nDir=/old/\r\n[B]\r\n", "/old/", "B",
+       bom + "[Dir]\r\nDir=/old/\r\n[B]\r\nDir=/new/\r\n"},
+      {bom + "Dir=/old/\n[Dir]\n", "none", "Dir", bom + "Dir=/old/\n[Dir]\nDir=/new/\n"},
+      {bom, "none", "Dir", bom + "[Dir]\nDir=/new/\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    TempDir dir;
+    const std::string path = dir.Write("QORVINTA.INI", c.text);
+    EXPECT_EQ(TIniFile(path).ReadString("Dir", "Dir", "none"), c.read);
+    TIniFile(path).WriteString(c.section, "Dir", "/new/");
+    EXPECT_EQ(testing::ReadText(path), c.written);
+  }
+  // The mark is only a mark at the very start.
+  std::string value;
+  EXPECT_FALSE(FindIniEntry("\n" + bom + "[Dir]\nDir=/x/\n", "Dir", "Dir", value));
+}
+
+// A link is written where it points, even when nothing is there yet, and stays a link.
+TEST(TIniFile, DanglingLinksAreWrittenWhereTheyPoint) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Name("real"));
+  struct Case {
+    const char* link;
+    std::string points_to;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"absolute.ini", dir.Name("real/a.ini"), dir.Name("real/a.ini")},
+      {"relative.ini", "real/r.ini", dir.Name("real/r.ini")},
+      {"chain.ini", "absolute-again.ini", dir.Name("real/c.ini")},
+  };
+  std::filesystem::create_symlink(dir.Name("real/c.ini"), dir.Name("absolute-again.ini"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    std::filesystem::create_symlink(c.points_to, dir.Name(c.link));
+    TIniFile(dir.Name(c.link)).WriteString("Dir", "Dir", "/x/");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Name(c.link)));
+    EXPECT_EQ(testing::ReadText(c.written), "[Dir]\nDir=/x/\n");
+    EXPECT_EQ(TIniFile(dir.Name(c.link)).ReadString("Dir", "Dir", ""), "/x/");
+  }
+  // Links in a loop lead to no file: the write fails and they stay.
+  std::filesystem::create_symlink("loop-b.ini", dir.Name("loop-a.ini"));
+  std::filesystem::create_symlink("loop-a.ini", dir.Name("loop-b.ini"));
+  EXPECT_THROW(TIniFile(dir.Name("loop-a.ini")).WriteString("Dir", "Dir", "/x/"),
+               SettingsWriteError);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Name("loop-a.ini")));
+}
+
+// A file of blank lines (the worst case for a record per line) costs a read or a write a few
+// times its size in memory, not tens of times.
+TEST(TIniFile, CostFollowsTheSizeOfTheFile) {
+  constexpr std::size_t Size = SettingsFileCap - 100;
+  TempDir dir;
+  const std::string path = dir.Write("QORVINTA.INI", std::string(Size, '\n'));
+  const auto cost = [](const std::function<void()>& work) {
+    allocated = 0;
+    counting = true;
+    work();
+    counting = false;
+    return allocated.load();
+  };
+  TIniFile ini(path);
+  EXPECT_LE(cost([&] { ini.ReadString("A", "k", ""); }), 2 * Size);
+  EXPECT_LE(cost([&] { ini.WriteString("A", "k", "v"); }), 4 * Size);
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "v");
 }
 
 }  // namespace

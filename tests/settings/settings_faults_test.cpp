@@ -1,7 +1,9 @@
 // The settings file under faults, with real processes: writers at the same moment and
 // writers killed in the middle of a write never leave a torn or empty file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 
 #include "settings/ini_file.h"
 #include "settings/startup_settings.h"
+#include "tests/support/run_within.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
@@ -110,6 +113,37 @@ TEST(SettingsFaults, WriterKilledInTheMiddleLeavesTheOldFileOrTheNew) {
   StoreWindowPosition(folder, {1, 2});
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
   ExpectWhole(path);
+}
+
+// Another program holds the folder lock and never lets go (a stuck writer). The exit's
+// write waits a moment for it, then writes the way a writer that cannot lock does.
+TEST(SettingsFaults, LockHeldByAStuckProgramDelaysTheWriteOnlyBriefly) {
+  TempDir dir;
+  const std::string folder = dir.path().string() + "/";
+  const std::string path = dir.Write("QORVINTA.INI", Original);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = Spawn([&] {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+    for (;;) ::pause();
+  });
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(testing::RunWithin(20,
+                               [&] {
+                                 StoreWindowPosition(folder, {123, -45});
+                                 return 0;
+                               }),
+            0);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ExpectWhole(path);
+  EXPECT_EQ(TIniFile(path).ReadInteger("Location", "top", 0), 123);
+  EXPECT_EQ(TIniFile(path).ReadInteger("Location", "left", 0), -45);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "settings/ini_file.h"
+#include "tests/support/run_within.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -76,6 +78,7 @@ TEST_F(StartupSettingsTest, StoredPositionsAsCases) {
       {"[Location]\ntop=65546\nleft=-65536\n", 10, 0},
       {"[Location]\ntop=32768\nleft=-32769\n", -32768, 32767},
       {"[Version]\nver=2.13\n", 42, 51},
+      {"\xEF\xBB\xBF[Location]\r\ntop=100\r\nleft=200\r\n", 100, 200},
       {"", 42, 51},
   };
   for (const Case& c : cases) {
@@ -114,6 +117,7 @@ TEST_F(StartupSettingsTest, LegacyFirstLine) {
       {"", ""},
       {"\r\n/x", ""},
       {std::string(300, 'x'), std::string(255, 'x')},
+      {std::string(3 * SettingsFileCap, 'x'), std::string(255, 'x')},
   };
   for (const auto& [content, line] : cases) {
     EXPECT_EQ(ReadLegacyFirstLine(dir.Write("l.cnf", content)), line);
@@ -129,13 +133,119 @@ TEST_F(StartupSettingsTest, UnreadableLegacyFileStopsEverything) {
   EXPECT_FALSE(fs::exists(Ini()));
 }
 
+// The legacy file goes only once its folder is in the settings file. The folder stays
+// writable in the second row, so a deletion made too early would succeed there.
 TEST_F(StartupSettingsTest, FailedFirstStartKeepsTheLegacyFile) {
-  dir.Write("QORVINTA.CNF", std::string("/precious\r\n"));
-  ASSERT_EQ(::chmod(Legacy().c_str(), 0666), 0);
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-  ExpectStartFailsUnprivileged<SettingsWriteError>(Folder() + "QORVINTA.INI に書き込めません");
-  EXPECT_TRUE(fs::exists(Legacy()));
-  EXPECT_FALSE(fs::exists(Ini()));
+  const std::pair<const char*, std::function<void()>> failures[] = {
+      {"read-only folder", [&] { ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0); }},
+      {"a folder where the settings file would be",
+       [&] {
+         fs::create_directory(Ini());
+         ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+       }},
+  };
+  for (const auto& [what, fail] : failures) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    fs::remove_all(Ini());
+    dir.Write("QORVINTA.CNF", std::string("/precious\r\n"));
+    ASSERT_EQ(::chmod(Legacy().c_str(), 0666), 0);
+    fail();
+    ExpectStartFailsUnprivileged<SettingsWriteError>(Folder() + "QORVINTA.INI に書き込めません");
+    EXPECT_TRUE(fs::exists(Legacy()));
+    EXPECT_FALSE(fs::is_regular_file(Ini()));
+  }
+}
+
+// Neither a FIFO nor a device at the settings file's name is waited on or read at start or
+// exit, nor is a file over the limit: each is reported, the defaults apply, and it stays.
+TEST_F(StartupSettingsTest, SettingsFileThatIsNoOrdinaryFileWithinTheLimitIsReported) {
+  std::string huge = "[Location]\ntop=100\nleft=200\n";
+  huge.resize(SettingsFileCap + 1, ';');
+  const std::string cannot_write = Folder() + "QORVINTA.INI に書き込めません";
+  const std::string cannot_read = Folder() + "QORVINTA.INI を読み込めません";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string start_error;
+  };
+  const Case cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(Ini().c_str(), 0600), 0); }, cannot_write},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", Ini()); }, cannot_write},
+      {"file over the limit", [&] { dir.Write("QORVINTA.INI", huge); }, cannot_read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Ini());
+    c.make();
+    const auto before = fs::symlink_status(Ini()).type();
+    const std::string folder = Folder();
+    EXPECT_EQ(testing::RunWithin(10,
+                                 [&] {
+                                   try {
+                                     LoadStartupSettings(folder, folder);
+                                     return 1;
+                                   } catch (const std::exception& error) {
+                                     if (error.what() != c.start_error) return 2;
+                                   }
+                                   try {
+                                     StoreWindowPosition(folder, {1, 2});
+                                     return 3;
+                                   } catch (const SettingsWriteError& error) {
+                                     if (error.what() != cannot_write) return 4;
+                                   }
+                                   return 0;
+                                 }),
+              0);
+    EXPECT_EQ(fs::symlink_status(Ini()).type(), before);
+  }
+  EXPECT_EQ(testing::ReadText(Ini()), huge);
+}
+
+// A settings file the user may not read is reported at start, as one that is no file.
+TEST_F(StartupSettingsTest, UnreadableSettingsFileIsReported) {
+  dir.Write("QORVINTA.INI", std::string("[Location]\ntop=100\n"));
+  ASSERT_EQ(::chmod(Ini().c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ExpectStartFailsUnprivileged<SettingsReadError>(Folder() + "QORVINTA.INI を読み込めません");
+}
+
+// A dangling link as the settings file: the first start writes where it points, and later
+// starts read from there.
+TEST_F(StartupSettingsTest, DanglingLinkAsTheSettingsFileIsWrittenThrough) {
+  fs::create_directory(dir.Name("kept"));
+  fs::create_symlink("kept/settings.ini", Ini());
+  Load();
+  EXPECT_TRUE(fs::is_symlink(Ini()));
+  EXPECT_EQ(TIniFile(dir.Name("kept/settings.ini")).ReadString("Version", "ver", ""), "2.13");
+  StoreWindowPosition(Folder(), {70, 80});
+  EXPECT_EQ(Load().top, 70);
+  EXPECT_TRUE(fs::is_symlink(Ini()));
+}
+
+// A legacy file that is no ordinary file is not taken over; one swapped in after the
+// existence test is refused, not waited on or read without end.
+TEST_F(StartupSettingsTest, LegacyFileThatIsNoOrdinaryFile) {
+  ASSERT_EQ(::mkfifo(dir.Name("fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir.Name("fifo"), Legacy());
+  fs::create_symlink("/dev/zero", dir.Name("zero"));
+  fs::create_directory(dir.Name("folder"));
+  const std::string folder = Folder();
+  EXPECT_EQ(testing::RunWithin(10,
+                               [&] {
+                                 LoadStartupSettings(folder, folder);
+                                 for (const char* name : {"fifo", "zero", "folder"}) {
+                                   try {
+                                     ReadLegacyFirstLine(dir.Name(name));
+                                     return 1;
+                                   } catch (const LegacyReadError&) {
+                                   }
+                                 }
+                                 return 0;
+                               }),
+            0);
+  EXPECT_EQ(TIniFile(Ini()).ReadString("Dir", "Dir", ""), Folder());
+  EXPECT_TRUE(fs::is_symlink(Legacy()));
 }
 
 TEST_F(StartupSettingsTest, ExitCreatesAMissingFileAndReportsAReadOnlyOne) {

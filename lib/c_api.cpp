@@ -1,0 +1,95 @@
+// The C entry points of libqorvinta. Nothing here outlives a call: every call makes its own
+// reader, so any number of threads may call at once.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "engine/file_type_table.h"
+#include "engine/read_kind.h"
+#include "lib/kind_sentences.h"
+#include "lib/memory_file_reader.h"
+#include "lib/name_identification.h"
+#include "lib/qorvinta.h"
+#include "platform/posix_file_reader.h"
+
+namespace qorvinta {
+namespace {
+
+// The tables are views of string literals; the C API hands out their data as C strings.
+constexpr bool EndsInNul(std::string_view text) {
+  return text.data()[text.size()] == '\0';
+}
+constexpr bool TablesAreCStrings() {
+  for (const KindInfo& info : KindTable) {
+    if (!EndsInNul(info.extension)) return false;
+  }
+  for (const KindName& name : KindNameTable) {
+    if (!EndsInNul(name.label) || !EndsInNul(name.mime)) return false;
+  }
+  for (const SentenceText& sentence : KindSentences) {
+    if (sentence.text[sizeof sentence.text - 1] != '\0') return false;
+  }
+  return EndsInNul(UnreadableKindSentence);
+}
+static_assert(TablesAreCStrings());
+
+// Kind codes fit a KindCode; anything else is no kind.
+constexpr bool InKindRange(int kind) {
+  return kind >= INT16_MIN && kind <= INT16_MAX;
+}
+
+const char* OrNull(std::string_view text) {
+  return text.empty() ? nullptr : text.data();
+}
+
+}  // namespace
+}  // namespace qorvinta
+
+using namespace qorvinta;
+
+extern "C" {
+
+int qorvinta_identify(const char* name) {
+  if (name == nullptr) return QORVINTA_ERROR_ARGUMENT;
+  PosixFileReader files;
+  return IdentifyName(files, name);
+}
+
+int qorvinta_identify_bytes(const void* data, size_t size) {
+  if (data == nullptr && size != 0) return QORVINTA_ERROR_ARGUMENT;
+  MemoryFileReader memory({static_cast<const std::uint8_t*>(data), size});
+  return ReadKind(memory, std::string());
+}
+
+const char* qorvinta_kind_label(int kind) {
+  return InKindRange(kind) ? OrNull(LabelForKind(static_cast<KindCode>(kind))) : nullptr;
+}
+
+const char* qorvinta_kind_mime_type(int kind) {
+  return InKindRange(kind) ? OrNull(MimeTypeForKind(static_cast<KindCode>(kind))) : nullptr;
+}
+
+const char* qorvinta_kind_extension(int kind) {
+  if (!InKindRange(kind) || FindKindName(static_cast<KindCode>(kind)) == nullptr) return nullptr;
+  // Kinds without an extension (-1 among them) give the empty text.
+  const std::string_view extension = ExtensionForKind(static_cast<KindCode>(kind));
+  return extension.empty() ? "" : extension.data();
+}
+
+const char* qorvinta_kind_sentence(int kind) {
+  return InKindRange(kind) ? SentenceForKind(static_cast<KindCode>(kind)) : nullptr;
+}
+
+const char* qorvinta_error_word(int error) {
+  if (error == QORVINTA_ERROR_ARGUMENT) return "argument";
+  const std::optional<NameStatus> status = StatusOfNameError(error);
+  return status ? NameStatusWord(*status).data() : nullptr;
+}
+
+const char* qorvinta_version(void) {
+  return QORVINTA_VERSION_TEXT;
+}
+
+}  // extern "C"

@@ -1,0 +1,82 @@
+// qorvinta_identify_many: a list of names on native threads. Each thread takes the next
+// block of names from a shared index and has a reader of its own, so the threads share
+// nothing but the index and the (disjoint) result slots.
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/name_identification.h"
+#include "lib/qorvinta.h"
+#include "platform/posix_file_reader.h"
+
+namespace qorvinta {
+namespace {
+
+// Names a thread takes at a time: the hand-out then costs nothing, and names of one folder,
+// which usually stand together in a list, stay with one reader and its folder cache.
+constexpr std::size_t Block = 32;
+
+struct ManyNames {
+  const char* const* names;
+  std::size_t count;
+  int* results;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> null_name{false};
+};
+
+void IdentifyShare(ManyNames& work) {
+  PosixFileReader files(PosixFileReader::FolderCache::On);
+  std::vector<std::string> block(Block);
+  for (;;) {
+    const std::size_t begin = work.next.fetch_add(Block, std::memory_order_relaxed);
+    if (begin >= work.count) return;
+    const std::size_t end = std::min(begin + Block, work.count);
+    for (std::size_t i = begin; i < end; ++i) {
+      const char* name = work.names[i];
+      block[i - begin].assign(name == nullptr ? "" : name);
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      if (work.names[i] == nullptr) {
+        work.results[i] = QORVINTA_ERROR_ARGUMENT;
+        work.null_name.store(true, std::memory_order_relaxed);
+        continue;
+      }
+      files.SetNextName(i + 1 < end ? &block[i + 1 - begin] : nullptr);
+      work.results[i] = IdentifyName(files, block[i - begin]);
+    }
+  }
+}
+
+unsigned ThreadsFor(unsigned jobs, std::size_t count) {
+  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+  // More threads than blocks would only wait.
+  const std::size_t blocks = (count + Block - 1) / Block;
+  return static_cast<unsigned>(std::clamp<std::size_t>(blocks, 1, jobs));
+}
+
+}  // namespace
+}  // namespace qorvinta
+
+using namespace qorvinta;
+
+extern "C" int qorvinta_identify_many(const char* const* names, size_t count, unsigned jobs,
+                                      int* results) {
+  if (count == 0) return 0;
+  if (names == nullptr || results == nullptr) return QORVINTA_ERROR_ARGUMENT;
+  ManyNames work{names, count, results};
+  std::vector<std::thread> helpers;
+  const unsigned threads = ThreadsFor(jobs, count);
+  try {
+    helpers.reserve(threads - 1);
+    while (helpers.size() + 1 < threads) helpers.emplace_back([&work] { IdentifyShare(work); });
+  } catch (const std::exception&) {
+    // Fewer threads than asked for still identify every name: this one works too.
+  }
+  IdentifyShare(work);
+  for (std::thread& helper : helpers) helper.join();
+  return work.null_name.load() ? QORVINTA_ERROR_ARGUMENT : 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "engine/file_type_table.h"
+
+namespace qorvinta {
+
+// The sentence the desktop program shows for a file it could not read.
+inline constexpr std::string_view UnreadableKindSentence =
+    "このファイルは実行中のため判別不能です。";
+
+// "これは" + phrase + "ファイルです。" of every kind of the table, built at compile time into
+// NUL-terminated texts, so a C caller can keep the pointer for as long as the library lives.
+struct SentenceText {
+  char text[96];
+};
+
+inline constexpr std::array<SentenceText, KindTable.size()> KindSentences = [] {
+  constexpr std::string_view head = "これは";
+  constexpr std::string_view tail = "ファイルです。";
+  std::array<SentenceText, KindTable.size()> built{};
+  for (std::size_t i = 0; i < KindTable.size(); ++i) {
+    std::size_t at = 0;
+    for (const std::string_view part : {head, KindTable[i].phrase, tail}) {
+      for (const char c : part) built[i].text[at++] = c;
+    }
+  }
+  return built;
+}();
+
+// The sentence of a kind, or null for a code that is no kind.
+inline constexpr const char* SentenceForKind(KindCode kind) {
+  if (kind == KindUnreadable) return UnreadableKindSentence.data();
+  const KindInfo* info = FindKind(kind);
+  return info ? KindSentences[static_cast<std::size_t>(info - KindTable.data())].text : nullptr;
+}
+
+}  // namespace qorvinta

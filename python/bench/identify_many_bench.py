@@ -1,0 +1,110 @@
+"""qorvinta.identify_many against qorvinta-identify -j N on one list of real files.
+
+    /usr/bin/python3 python/bench/identify_many_bench.py [BUILD] [--files N] [--rounds R]
+        [--jobs N ...]
+
+BUILD is the build folder (build/ by default). The list is the first N (50,000) ordinary,
+readable files below 2 MB under /usr/share and /usr/lib, in byte order. Each round runs
+every contender once, in turn, so that a busy moment of the machine falls on all of them
+alike; the first round only warms the page cache. Prints, per job count, the median and the
+best wall time of each contender and their ratios (library / command line).
+
+The library's time is that of the Python call a user makes: names in, result objects out.
+The command line's is a whole run of the program with its output going to /dev/null.
+"""
+
+from __future__ import annotations
+
+import argparse
+import ctypes
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def file_list(count: int) -> list[bytes]:
+    found = subprocess.run(
+        "find /usr/share /usr/lib -xdev -type f -size -2M -readable 2>/dev/null"
+        " | LC_ALL=C sort",
+        shell=True,
+        capture_output=True,
+        check=False,
+    ).stdout
+    return found.splitlines()[:count]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("--files", type=int, default=50000)
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--jobs", type=int, nargs="+", default=[1, os.cpu_count() or 1])
+    args = parser.parse_args()
+
+    sys.path.insert(0, os.path.join(args.build, "python"))
+    import qorvinta
+    import qorvinta._native as native
+
+    identify = os.path.join(args.build, "qorvinta-identify")
+    names = file_list(args.files)
+    if len(names) < 20000:
+        print(f"only {len(names)} files found; the comparison wants at least 20000")
+        return 1
+    paths = [os.fsdecode(name) for name in names]
+
+    with tempfile.NamedTemporaryFile("wb", suffix=".list") as listing:
+        listing.write(b"\n".join(names) + b"\n")
+        listing.flush()
+
+        def run_cli(jobs: int) -> None:
+            subprocess.run(
+                [identify, "--kind", "-j", str(jobs), "-f", listing.name],
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+                check=False,
+            )
+
+        def run_library(jobs: int) -> None:
+            qorvinta.identify_many(paths, jobs=jobs)
+
+        # The native call alone, without the Python conversions on either side.
+        c_names = (ctypes.c_char_p * len(names))(*names)
+        c_results = (ctypes.c_int * len(names))()
+
+        def run_native(jobs: int) -> None:
+            native.lib.qorvinta_identify_many(c_names, len(names), jobs, c_results)
+
+        contenders = {"cli": run_cli, "identify_many": run_library, "C call": run_native}
+        print(
+            f"{len(names)} files from /usr/share and /usr/lib below 2 MB; {os.cpu_count()}"
+            f" cores; {args.rounds} rounds after one warm-up round"
+        )
+        for jobs in args.jobs:
+            times: dict[str, list[float]] = {name: [] for name in contenders}
+            for round_number in range(args.rounds + 1):
+                order = list(contenders.items())
+                if round_number % 2:
+                    order.reverse()
+                for name, run in order:
+                    start = time.perf_counter()
+                    run(jobs)
+                    elapsed = time.perf_counter() - start
+                    if round_number:
+                        times[name].append(elapsed)
+            cli_median = statistics.median(times["cli"])
+            cli_best = min(times["cli"])
+            print(f"\n-j {jobs}:")
+            for name, values in times.items():
+                median, best = statistics.median(values), min(values)
+                print(
+                    f"  {name:14} median {median:7.4f} s  best {best:7.4f} s"
+                    f"  ratio to cli: median {median / cli_median:4.2f}  best {best / cli_best:4.2f}"
+                )
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,234 @@
+"""Tell what kind of file a file is from its bytes, not its name.
+
+The engine of コルビンタ (Qorvinta) through its C library, libqorvinta. A file is judged
+by the first 2500 bytes it holds (a compound OLE2 file is scanned further for its Word or
+Excel marker): plain text, Word 6 and Excel 5, Word and Excel 95/97/2000, BMP, JPEG, GIF
+and MAKI images, Toshiba Rupo documents, MZ executables, LZH, ZIP and CAB archives, or
+"other". Nothing is remembered between calls, and every function may be called from any
+thread; the work runs with the GIL released.
+
+    >>> import qorvinta
+    >>> qorvinta.identify_bytes(b"GIF89a\\x00\\x01").label
+    'gif'
+    >>> r = qorvinta.identify("/etc/hostname")          # doctest: +SKIP
+    >>> r.kind, r.mime, r.sentence                      # doctest: +SKIP
+    (1, 'text/plain', 'これはテキスト(TXT)ファイルです。')
+    >>> qorvinta.identify_many(["/etc/hostname", "/nowhere"])   # doctest: +SKIP
+    [Result(kind=1, label='text', ...), FileNotFoundError(2, 'No such file or directory')]
+
+For a Dask cluster, see qorvinta.dask.
+"""
+
+from __future__ import annotations
+
+import array
+import ctypes
+import errno
+import itertools
+import os
+import sys
+from dataclasses import dataclass
+from typing import Iterable, Optional, Union
+
+from . import _native
+
+__all__ = [
+    "Result",
+    "SpecialFileError",
+    "identify",
+    "identify_bytes",
+    "identify_many",
+    "describe_kind",
+    "KIND_UNREADABLE",
+    "KIND_OTHER",
+    "KIND_TEXT",
+    "__version__",
+]
+
+PathName = Union[str, bytes, os.PathLike]
+"""A file name as the os module takes it."""
+
+KIND_UNREADABLE = -1
+"""Kind code of a file that could not be opened or read."""
+KIND_OTHER = 0
+"""Kind code of a file whose kind the table does not know."""
+KIND_TEXT = 1
+"""Kind code of plain text."""
+
+_FS_ENCODING = sys.getfilesystemencoding()
+_FS_ERRORS = sys.getfilesystemencodeerrors()
+# The array type code of a C pointer.
+_ADDRESS = "Q" if ctypes.sizeof(ctypes.c_void_p) == 8 else "I"
+
+__version__: str = _native.lib.qorvinta_version().decode("ascii")
+
+
+@dataclass(frozen=True)
+class Result:
+    """What a file's bytes say it is.
+
+    Attributes:
+        kind: the kind code: -1 unreadable, 0 other, 1 text, 101 to 113 for the
+            signature rows (101 Word 6, 102 Excel 5, 103 BMP, 104 Toshiba Rupo,
+            105 MZ executable, 106 LZH, 107 JPEG, 108 GIF, 109 MAKI, 110 ZIP, 111 CAB,
+            112 Word 95/97/2000, 113 Excel 95/97/2000).
+        label: a stable ASCII word for the kind ("text", "zip", "unreadable", ...).
+        mime: the MIME type of the shared MIME database, or application/octet-stream.
+        extension: the extension of the kind without the dot ("txt"), or "" if none.
+        sentence: the Japanese sentence the desktop program shows for the kind.
+    """
+
+    kind: int
+    label: str
+    mime: str
+    extension: str
+    sentence: str
+
+
+class SpecialFileError(OSError):
+    """The name denotes a FIFO, socket or device, which is never opened."""
+
+
+def _text(value: Optional[bytes]) -> str:
+    return "" if value is None else value.decode("utf-8")
+
+
+def _make_result(kind: int) -> Result:
+    lib = _native.lib
+    return Result(
+        kind=kind,
+        label=_text(lib.qorvinta_kind_label(kind)),
+        mime=_text(lib.qorvinta_kind_mime_type(kind)),
+        extension=_text(lib.qorvinta_kind_extension(kind)),
+        sentence=_text(lib.qorvinta_kind_sentence(kind)),
+    )
+
+
+# Results are values: one object per kind serves every file of that kind.
+_RESULTS: dict[int, Result] = {
+    kind: _make_result(kind)
+    for kind in [-1, 0, 1, *range(101, 114)]
+    if _native.lib.qorvinta_kind_label(kind) is not None
+}
+
+_NAME_ERRORS = {
+    _native.ERROR_MISSING: (FileNotFoundError, errno.ENOENT, os.strerror(errno.ENOENT)),
+    _native.ERROR_FOLDER: (IsADirectoryError, errno.EISDIR, os.strerror(errno.EISDIR)),
+    _native.ERROR_SPECIAL: (
+        SpecialFileError,
+        errno.EINVAL,
+        "Not an ordinary file (a FIFO, socket or device)",
+    ),
+    _native.ERROR_NO_ACCESS: (PermissionError, errno.EACCES, os.strerror(errno.EACCES)),
+}
+
+
+def describe_kind(kind: int) -> Result:
+    """The Result for a kind code (label, MIME type, extension, sentence).
+
+    Raises:
+        ValueError: kind is no kind code.
+    """
+    try:
+        return _RESULTS[kind]
+    except KeyError:
+        raise ValueError(f"{kind!r} is no kind code") from None
+
+
+def _outcome(code: int, path: PathName) -> Union[Result, OSError]:
+    if code >= KIND_UNREADABLE:
+        return _RESULTS[code]
+    error_type, number, message = _NAME_ERRORS.get(code, _NAME_ERRORS[_native.ERROR_MISSING])
+    return error_type(number, message, os.fspath(path))
+
+
+def _encode(path: PathName) -> bytes:
+    name = os.fsencode(path)
+    # A name the file system cannot take names no file; "" is looked up as missing.
+    return b"" if b"\0" in name else name
+
+
+def _encode_all(paths: list) -> list[bytes]:
+    try:
+        # The common list, all str, at the speed of str.encode.
+        names = [path.encode(_FS_ENCODING, _FS_ERRORS) for path in paths]
+    except (AttributeError, TypeError):
+        names = [os.fsencode(path) for path in paths]
+    return names
+
+
+def _name_block(paths: list) -> tuple[bytes, array.array]:
+    """The names end to end, each ending in NUL, and the address of each in the block."""
+    names = _encode_all(paths)
+    if b"\0" in b"".join(names):
+        names = [b"" if b"\0" in name else name for name in names]
+    block = b"\0".join(names) + b"\0"
+    base = ctypes.cast(ctypes.c_char_p(block), ctypes.c_void_p).value
+    starts = itertools.accumulate(map((1).__add__, map(len, names)), initial=base)
+    addresses = array.array(_ADDRESS, starts)
+    addresses.pop()  # the end of the block
+    return block, addresses
+
+
+def identify(path: PathName) -> Result:
+    """Identifies the named file (symbolic links followed) from its bytes.
+
+    The file is opened for reading only and closed before the call returns. A file that
+    cannot be opened or read is no error: its result has kind -1 ("unreadable").
+
+    Raises:
+        FileNotFoundError: nothing of that name (also for "" and for names with a NUL).
+        IsADirectoryError: the name denotes a folder.
+        PermissionError: a folder on the way may not be searched.
+        SpecialFileError: the name denotes a FIFO, socket or device.
+    """
+    outcome = _outcome(_native.lib.qorvinta_identify(_encode(path)), path)
+    if isinstance(outcome, OSError):
+        raise outcome
+    return outcome
+
+
+def identify_bytes(data: Union[bytes, bytearray, memoryview]) -> Result:
+    """Identifies bytes as if they were a file's whole contents (b"" is kind 0)."""
+    if not isinstance(data, bytes):
+        data = memoryview(data).tobytes()
+    return _RESULTS[_native.lib.qorvinta_identify_bytes(data, len(data))]
+
+
+def identify_many(
+    paths: Iterable[PathName], jobs: Optional[int] = None
+) -> list[Union[Result, OSError]]:
+    """Identifies many files at once on native threads, keeping their order.
+
+    Args:
+        paths: the names, as str, bytes or path-like objects.
+        jobs: the number of threads; None for one per core.
+
+    Returns:
+        One item per name, in the order of paths: its Result, or for a name that denotes
+        no ordinary file the exception identify() would raise (FileNotFoundError,
+        IsADirectoryError, PermissionError or SpecialFileError), returned, not raised.
+
+    Raises:
+        ValueError: jobs is less than 1.
+    """
+    if jobs is None:
+        jobs = 0
+    elif jobs < 1:
+        raise ValueError(f"jobs must be at least 1, not {jobs!r}")
+    paths = list(paths)
+    count = len(paths)
+    if count == 0:
+        return []
+    block, addresses = _name_block(paths)
+    codes = array.array("i", bytes(4 * count))
+    # The block must live until the call returns: the addresses point into it.
+    _native.lib.qorvinta_identify_many(
+        addresses.buffer_info()[0], count, jobs, codes.buffer_info()[0]
+    )
+    results: list[Union[Result, OSError]] = list(map(_RESULTS.get, codes))
+    if min(codes) < KIND_UNREADABLE:
+        for index, code in enumerate(codes):
+            if code < KIND_UNREADABLE:
+                results[index] = _outcome(code, paths[index])
+    return results

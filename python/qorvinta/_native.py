@@ -1,0 +1,51 @@
+"""The C API of libqorvinta through ctypes (every call releases the GIL)."""
+
+from __future__ import annotations
+
+import ctypes
+import os
+
+from . import _location
+
+# Name errors of the C API; every code below -1 is one.
+ERROR_MISSING = -2
+ERROR_FOLDER = -3
+ERROR_SPECIAL = -4
+ERROR_NO_ACCESS = -5
+ERROR_ARGUMENT = -6
+
+
+def _load() -> ctypes.CDLL:
+    # The library beside the package (where the build or the install put it) first, then
+    # whatever the dynamic loader finds under the library's soname.
+    here = os.path.dirname(os.path.abspath(__file__))
+    candidates = [os.path.join(here, _location.LIBRARY), "libqorvinta.so.1"]
+    errors = []
+    for candidate in candidates:
+        try:
+            return ctypes.CDLL(candidate)
+        except OSError as error:
+            errors.append(str(error))
+    raise ImportError("libqorvinta cannot be loaded: " + "; ".join(errors))
+
+
+lib = _load()
+
+lib.qorvinta_identify.argtypes = [ctypes.c_char_p]
+lib.qorvinta_identify.restype = ctypes.c_int
+lib.qorvinta_identify_bytes.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+lib.qorvinta_identify_bytes.restype = ctypes.c_int
+# Raw addresses: callers pass the names and results as buffers of their own.
+lib.qorvinta_identify_many.argtypes = [
+    ctypes.c_void_p,
+    ctypes.c_size_t,
+    ctypes.c_uint,
+    ctypes.c_void_p,
+]
+lib.qorvinta_identify_many.restype = ctypes.c_int
+for _lookup in ("label", "mime_type", "extension", "sentence"):
+    _function = getattr(lib, "qorvinta_kind_" + _lookup)
+    _function.argtypes = [ctypes.c_int]
+    _function.restype = ctypes.c_char_p
+lib.qorvinta_version.argtypes = []
+lib.qorvinta_version.restype = ctypes.c_char_p

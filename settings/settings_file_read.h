@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qorvinta {
+
+// Largest settings file that is read or rewritten: far beyond any real one, small enough that
+// a file grown without bound (or a link to /dev/zero) costs nothing.
+inline constexpr std::size_t SettingsFileCap = 1024 * 1024;
+
+enum class FileRead {
+  Done,     // the text holds the file's bytes
+  Missing,  // no file of that name, a dangling link included
+  Refused,  // not an ordinary file, over the limit, or it cannot be opened or read
+};
+
+// Reads the whole ordinary file at path into text, in one buffer the size of the file. The
+// open never waits (a FIFO), and only a descriptor that fstat shows to be an ordinary file is
+// read. A file larger than max_bytes is Refused without reading more than max_bytes + 1.
+FileRead ReadOrdinaryFile(const std::string& path, std::size_t max_bytes, std::string& text);
+
+// As ReadOrdinaryFile, but reads only the first max_bytes bytes of a file of any size.
+FileRead ReadOrdinaryFileStart(const std::string& path, std::size_t max_bytes, std::string& text);
+
+}  // namespace qorvinta

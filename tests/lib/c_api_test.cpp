@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+#include <qorvinta.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/byte_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
+
+namespace qorvinta {
+namespace {
+
+using testing::BinaryBytes;
+using testing::Bytes;
+using testing::CompoundBytes;
+using testing::Placed;
+using testing::TempDir;
+using testing::TextBytes;
+
+struct BytesCase {
+  const char* what;
+  Bytes bytes;
+  int kind;
+};
+
+// Contents whose kinds take different roads through the engine: the text rule, its BMP
+// exception, a fixed-offset row, the highest row winning, and the compound-file scan.
+std::vector<BytesCase> BytesCases() {
+  Bytes bmp_text = Placed(TextBytes(1000), 1, "BM");
+  bmp_text[500] = 0;
+  bmp_text[501] = 0;
+  return {
+      {"empty", {}, 0},
+      {"text", TextBytes(100), 1},
+      {"binary", BinaryBytes(100), 0},
+      {"BM in mostly text", bmp_text, 103},
+      {"MZ with JFIF", Placed(Placed(BinaryBytes(60), 1, "MZ"), 7, "JFIF"), 107},
+      {"zip", Placed(BinaryBytes(60), 1, "PK\x03\x04"), 110},
+      {"excel in a compound file", Placed(CompoundBytes(9000), 3000, "Microsoft Excel"), 113},
+      {"word marker past the first chunk",
+       Placed(Placed(CompoundBytes(9000), 3000, "Microsoft Word"), 7000, "Microsoft Excel"), 112},
+      {"marker in the last 15 bytes", Placed(CompoundBytes(3000), 2986, "Microsoft Excel"), 0},
+      {"marker before the scan start", Placed(CompoundBytes(3000), 100, "Microsoft Excel"), 0},
+      {"compound file that ends before the scan start", CompoundBytes(2000), 0},
+  };
+}
+
+TEST(LibraryIdentify, BytesAndTheSameBytesInAFileGiveOneKind) {
+  TempDir dir;
+  for (const BytesCase& c : BytesCases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(qorvinta_identify_bytes(c.bytes.data(), c.bytes.size()), c.kind);
+    EXPECT_EQ(qorvinta_identify(dir.Write("file", c.bytes).c_str()), c.kind);
+  }
+}
+
+TEST(LibraryIdentify, NullBytesOnlyWhenEmpty) {
+  EXPECT_EQ(qorvinta_identify_bytes(nullptr, 0), QORVINTA_KIND_OTHER);
+  EXPECT_EQ(qorvinta_identify_bytes(nullptr, 1), QORVINTA_ERROR_ARGUMENT);
+}
+
+TEST(LibraryIdentify, NamesOfNoFileSayWhy) {
+  TempDir dir;
+  const std::string fifo = dir.Name("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string file = dir.Write("plain", TextBytes(10));
+  struct Case {
+    std::string name;
+    int result;
+  } cases[] = {
+      {"", QORVINTA_ERROR_MISSING},
+      {dir.Name("nothing"), QORVINTA_ERROR_MISSING},
+      {file + "/below-a-file", QORVINTA_ERROR_MISSING},
+      {dir.path().string(), QORVINTA_ERROR_FOLDER},
+      {fifo, QORVINTA_ERROR_SPECIAL},  // would block if it were opened
+      {"/dev/null", QORVINTA_ERROR_SPECIAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(qorvinta_identify(c.name.c_str()), c.result);
+  }
+  EXPECT_EQ(qorvinta_identify(nullptr), QORVINTA_ERROR_ARGUMENT);
+}
+
+TEST(LibraryIdentify, UnsearchableFolderIsNoAccessAndUnreadableFileIsKindMinusOne) {
+  TempDir dir;
+  const std::filesystem::path closed = dir.path() / "closed";
+  std::filesystem::create_directory(closed);
+  dir.Write("closed/inside", TextBytes(10));
+  ::chmod(closed.c_str(), 0);
+  const std::string locked = dir.Write("locked", TextBytes(10));
+  ::chmod(locked.c_str(), 0);
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string inside = (closed / "inside").string();
+  EXPECT_EQ(testing::RunUnprivileged([&] {
+              return qorvinta_identify(inside.c_str()) == QORVINTA_ERROR_NO_ACCESS &&
+                             qorvinta_identify(locked.c_str()) == QORVINTA_KIND_UNREADABLE
+                         ? 0
+                         : 1;
+            }),
+            0);
+}
+
+TEST(LibraryTables, EveryKindHasItsNames) {
+  struct Case {
+    int kind;
+    const char* label;
+    const char* mime;
+    const char* extension;
+    const char* sentence;
+  } cases[] = {
+      {-1, "unreadable", "application/octet-stream", "",
+       "このファイルは実行中のため判別不能です。"},
+      {0, "other", "application/octet-stream", "", "これはその他のファイルです。"},
+      {1, "text", "text/plain", "txt", "これはテキスト(TXT)ファイルです。"},
+      {104, "rupo", "application/octet-stream", "", "これはルポのファイルです。"},
+      {110, "zip", "application/zip", "zip", "これは圧縮(ZIP)ファイルです。"},
+      {113, "excel97", "application/vnd.ms-excel", "xls",
+       "これはExcel 95/97/2000(XLS)のファイルです。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_STREQ(qorvinta_kind_label(c.kind), c.label);
+    EXPECT_STREQ(qorvinta_kind_mime_type(c.kind), c.mime);
+    EXPECT_STREQ(qorvinta_kind_extension(c.kind), c.extension);
+    EXPECT_STREQ(qorvinta_kind_sentence(c.kind), c.sentence);
+  }
+  for (int kind = 101; kind <= 113; ++kind) {
+    EXPECT_NE(qorvinta_kind_sentence(kind), nullptr) << kind;
+  }
+}
+
+TEST(LibraryTables, CodesThatAreNoKindHaveNoNames) {
+  // 65646 is 110 plus 65536: it must not wrap around to a kind.
+  for (const int code : {-6, -2, 2, 100, 114, 65646, -65537}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(qorvinta_kind_label(code), nullptr);
+    EXPECT_EQ(qorvinta_kind_mime_type(code), nullptr);
+    EXPECT_EQ(qorvinta_kind_extension(code), nullptr);
+    EXPECT_EQ(qorvinta_kind_sentence(code), nullptr);
+  }
+}
+
+TEST(LibraryTables, ErrorWords) {
+  EXPECT_STREQ(qorvinta_error_word(QORVINTA_ERROR_MISSING), "missing");
+  EXPECT_STREQ(qorvinta_error_word(QORVINTA_ERROR_FOLDER), "folder");
+  EXPECT_STREQ(qorvinta_error_word(QORVINTA_ERROR_SPECIAL), "special");
+  EXPECT_STREQ(qorvinta_error_word(QORVINTA_ERROR_NO_ACCESS), "no-access");
+  EXPECT_STREQ(qorvinta_error_word(QORVINTA_ERROR_ARGUMENT), "argument");
+  EXPECT_EQ(qorvinta_error_word(-1), nullptr);
+  EXPECT_EQ(qorvinta_error_word(-7), nullptr);
+}
+
+// Many names over several folders, each kind of the cases with a few errors between.
+class LibraryIdentifyMany : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<BytesCase> contents = BytesCases();
+    for (int folder = 0; folder < 7; ++folder) {
+      const std::string sub = "d" + std::to_string(folder);
+      std::filesystem::create_directory(dir.path() / sub);
+      for (std::size_t i = 0; i < 40; ++i) {
+        const BytesCase& c = contents[(i + folder) % contents.size()];
+        names.push_back(dir.Write(sub + "/f" + std::to_string(i), c.bytes));
+        expected.push_back(c.kind);
+        if (i % 13 == 0) {
+          names.push_back(dir.Name(sub + "/missing" + std::to_string(i)));
+          expected.push_back(QORVINTA_ERROR_MISSING);
+          names.push_back(dir.Name(sub));
+          expected.push_back(QORVINTA_ERROR_FOLDER);
+        }
+      }
+    }
+    for (const std::string& name : names) pointers.push_back(name.c_str());
+  }
+
+  TempDir dir;
+  std::vector<std::string> names;
+  std::vector<const char*> pointers;
+  std::vector<int> expected;
+};
+
+TEST_F(LibraryIdentifyMany, KeepsTheOrderOnAnyNumberOfThreads) {
+  for (const unsigned jobs : {1u, 3u, 16u, 0u}) {
+    SCOPED_TRACE(jobs);
+    std::vector<int> results(names.size(), 12345);
+    EXPECT_EQ(qorvinta_identify_many(pointers.data(), pointers.size(), jobs, results.data()), 0);
+    EXPECT_EQ(results, expected);
+  }
+}
+
+TEST_F(LibraryIdentifyMany, NullNameIsReportedAndTheOthersStillIdentified) {
+  pointers[5] = nullptr;
+  expected[5] = QORVINTA_ERROR_ARGUMENT;
+  std::vector<int> results(names.size(), 12345);
+  EXPECT_EQ(qorvinta_identify_many(pointers.data(), pointers.size(), 4, results.data()),
+            QORVINTA_ERROR_ARGUMENT);
+  EXPECT_EQ(results, expected);
+}
+
+TEST(LibraryIdentifyManyArguments, NullArraysOnlyForNoNames) {
+  int result = 0;
+  const char* name = "/dev/null";
+  EXPECT_EQ(qorvinta_identify_many(nullptr, 0, 0, nullptr), 0);
+  EXPECT_EQ(qorvinta_identify_many(nullptr, 1, 0, &result), QORVINTA_ERROR_ARGUMENT);
+  EXPECT_EQ(qorvinta_identify_many(&name, 1, 0, nullptr), QORVINTA_ERROR_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace qorvinta

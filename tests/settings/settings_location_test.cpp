@@ -1,0 +1,255 @@
+#include "settings/settings_location.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "settings/ini_file.h"
+#include "settings/startup_settings.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
+
+namespace qorvinta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunUnprivileged;
+using testing::TempDir;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A machine in a folder: a home folder, a self-contained copy (help page beside the
+// program), an installed copy (prefix/bin beside prefix/share/qorvinta) and a bare copy
+// with no help page at all. Everything can be reached by the ordinary user of the tests.
+class SettingsLocationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    for (const char* folder : {"home", "portable", "prefix/bin", "prefix/share/qorvinta", "bare"}) {
+      fs::create_directories(dir.path() / folder);
+    }
+    dir.Write("portable/QORVINTA.html", std::string("help"));
+    dir.Write("prefix/share/qorvinta/QORVINTA.html", std::string("help"));
+  }
+
+  std::string Path(const char* name) const { return dir.Name(name) + "/"; }
+  std::string Home() const { return Path("home"); }
+  std::string Portable() const { return Path("portable"); }
+  std::string Installed() const { return Path("prefix/bin"); }
+  std::string Bare() const { return Path("bare"); }
+  std::string Own() const { return Home() + ".config/qorvinta/"; }
+
+  // The folders an ordinary user writes to are handed to that user.
+  void GiveAway(const char* name) const { testing::GiveToUnprivileged(dir.Name(name).c_str()); }
+
+  TempDir dir;
+  ScopedEnv home{"HOME", dir.Name("home").c_str()};
+  ScopedEnv xdg{"XDG_CONFIG_HOME", nullptr};
+};
+
+TEST_F(SettingsLocationTest, WhichKindOfCopy) {
+  EXPECT_FALSE(IsInstalledCopy(Portable()));
+  EXPECT_TRUE(IsInstalledCopy(Installed()));
+  EXPECT_FALSE(IsInstalledCopy(Bare()));
+  // A help page beside the program makes the copy self-contained wherever it lies.
+  dir.Write("prefix/bin/QORVINTA.html", std::string("help"));
+  EXPECT_FALSE(IsInstalledCopy(Installed()));
+}
+
+TEST_F(SettingsLocationTest, CopiesThatKeepTheirSettingsBesideTheProgram) {
+  for (const std::string& program : {Portable(), Bare()}) {
+    EXPECT_EQ(SettingsFolderFor(program), program);
+    EXPECT_EQ(DefaultSearchFolder(program), program);
+  }
+  dir.Write("portable/QORVINTA.INI", std::string("[Dir]\nDir=/tmp/\n"));
+  EXPECT_EQ(SettingsFolderFor(Portable()), Portable());
+}
+
+TEST_F(SettingsLocationTest, InstalledCopyUsesTheUsersOwnFolderEvenWhereItCouldWriteBin) {
+  // Run as root, bin/ can be written; a file an earlier run left there is not adopted.
+  dir.Write("prefix/bin/QORVINTA.INI", std::string("[Dir]\nDir=/\n"));
+  EXPECT_EQ(SettingsFolderFor(Installed()), Own());
+  EXPECT_EQ(DefaultSearchFolder(Installed()), Home());
+}
+
+TEST_F(SettingsLocationTest, TheUsersOwnFolder) {
+  EXPECT_EQ(UserSettingsFolder(), Own());
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", dir.Name("config").c_str());
+    EXPECT_EQ(UserSettingsFolder(), dir.Name("config") + "/qorvinta/");
+  }
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", (dir.Name("config") + "/").c_str());
+    EXPECT_EQ(UserSettingsFolder(), dir.Name("config") + "/qorvinta/");
+  }
+  {
+    // Relative and empty values are not valid and count as unset.
+    ScopedEnv relative("XDG_CONFIG_HOME", "config");
+    EXPECT_EQ(UserSettingsFolder(), Own());
+    ScopedEnv empty("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(UserSettingsFolder(), Own());
+  }
+  {
+    ScopedEnv no_home("HOME", nullptr);
+    const std::string from_passwd = HomeFolder();
+    ASSERT_FALSE(from_passwd.empty());
+    EXPECT_EQ(from_passwd.front(), '/');
+    EXPECT_EQ(from_passwd.back(), '/');
+    EXPECT_EQ(UserSettingsFolder(), from_passwd + ".config/qorvinta/");
+  }
+}
+
+// As the ordinary user: the folder the settings go to, with home as that user's home.
+std::string SettingsFolderAsUser(const std::string& program, const std::string& home, bool& ran) {
+  TempDir answer;
+  fs::permissions(answer.path(), fs::perms::all);
+  const std::string out = answer.Name("folder");
+  ran = RunUnprivileged([&] {
+          ::setenv("HOME", home.c_str(), 1);
+          ::unsetenv("XDG_CONFIG_HOME");
+          FILE* f = std::fopen(out.c_str(), "w");
+          if (f == nullptr) return 1;
+          const std::string folder =
+              SettingsFolderFor(program) + "|" + DefaultSearchFolder(program);
+          std::fputs(folder.c_str(), f);
+          return std::fclose(f) == 0 ? 0 : 1;
+        }) == 0;
+  return testing::ReadText(out);
+}
+
+TEST_F(SettingsLocationTest, SettingsThisUserCannotWriteAreNeverAdopted) {
+  GiveAway("home");
+  GiveAway("bare");
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string folder;  // where the settings go, then the first search folder
+  };
+  // A settings file written by another user (root's, mode 644) in a copy the user may write.
+  dir.Write("bare/QORVINTA.INI", std::string("[Dir]\nDir=/root/\n"));
+  // A portable copy in a folder only root may write, with no settings file yet.
+  const Case cases[] = {
+      {"another user's settings file", Bare(), Own() + "|" + Home()},
+      {"a folder the user cannot write", Portable(), Own() + "|" + Home()},
+      {"an installed copy", Installed(), Own() + "|" + Home()},
+  };
+  for (const Case& c : cases) {
+    bool ran = false;
+    EXPECT_EQ(SettingsFolderAsUser(c.program, Home(), ran), c.folder) << c.what;
+    EXPECT_TRUE(ran) << c.what;
+  }
+  // The user's own file in the user's own copy is adopted.
+  GiveAway("bare/QORVINTA.INI");
+  bool ran = false;
+  EXPECT_EQ(SettingsFolderAsUser(Bare(), Home(), ran), Bare() + "|" + Bare());
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(SettingsLocationTest, ASettingsFileMarkedReadOnlyIsNotAdoptedEvenByRoot) {
+  const std::string ini = dir.Write("portable/QORVINTA.INI", std::string("[Dir]\nDir=/\n"));
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(SettingsFolderFor(Portable()), Own());
+  EXPECT_EQ(DefaultSearchFolder(Portable()), Home());
+}
+
+TEST_F(SettingsLocationTest, ASettingsFileLinkedElsewhereIsJudgedWhereItPoints) {
+  fs::create_directories(dir.path() / "shared");
+  dir.Write("shared/QORVINTA.INI", std::string("[Dir]\nDir=/\n"));
+  fs::create_symlink(dir.path() / "shared/QORVINTA.INI", dir.path() / "bare/QORVINTA.INI");
+  GiveAway("home");
+  GiveAway("bare");
+  GiveAway("shared/QORVINTA.INI");
+  // The file is the user's, but its folder is not: a write could not replace it.
+  bool ran = false;
+  EXPECT_EQ(SettingsFolderAsUser(Bare(), Home(), ran), Own() + "|" + Home());
+  EXPECT_TRUE(ran);
+  GiveAway("shared");
+  EXPECT_EQ(SettingsFolderAsUser(Bare(), Home(), ran), Bare() + "|" + Bare());
+  EXPECT_TRUE(ran);
+}
+
+// The whole life of an installed copy that root ran first: each user's settings are kept,
+// and the legacy file is taken over where the settings go.
+TEST_F(SettingsLocationTest, InstalledCopyRunByRootThenByAnOrdinaryUser) {
+  GiveAway("home");
+  const std::string root_home = Path("root-home");
+  fs::create_directories(root_home);
+  {
+    ScopedEnv as_root("HOME", root_home.c_str());
+    const std::string folder = SettingsFolderFor(Installed());
+    LoadStartupSettings(folder, DefaultSearchFolder(Installed()));
+    StoreWindowPosition(folder, {100, 200});
+  }
+  EXPECT_FALSE(fs::exists(Installed() + "QORVINTA.INI"));
+  EXPECT_EQ(TIniFile(root_home + ".config/qorvinta/QORVINTA.INI").ReadString("Dir", "Dir", ""),
+            root_home);
+
+  // A legacy file beside the program is another copy's business; the user's own is taken.
+  dir.Write("prefix/bin/QORVINTA.CNF", std::string("/from/bin\r\n"));
+  fs::create_directories(Own());
+  dir.Write("home/.config/qorvinta/QORVINTA.CNF", std::string("/from/legacy\r\n"));
+  GiveAway("home/.config");
+  GiveAway("home/.config/qorvinta");
+  GiveAway("home/.config/qorvinta/QORVINTA.CNF");
+  const std::string home_dir = Home();
+  const std::string program = Installed();
+  EXPECT_EQ(
+      RunUnprivileged([&] {
+        ::setenv("HOME", home_dir.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        try {
+          const std::string folder = SettingsFolderFor(program);
+          const WindowPosition first = LoadStartupSettings(folder, DefaultSearchFolder(program));
+          StoreWindowPosition(folder, {300, 400});
+          const WindowPosition second = LoadStartupSettings(folder, DefaultSearchFolder(program));
+          return first.top == 10 && second.top == 300 && second.left == 400 ? 0 : 2;
+        } catch (const std::exception&) {
+          return 1;
+        }
+      }),
+      0);
+  const TIniFile own(Own() + "QORVINTA.INI");
+  EXPECT_EQ(own.ReadString("Dir", "Dir", ""), "/from/legacy");
+  EXPECT_FALSE(fs::exists(Own() + "QORVINTA.CNF"));
+  EXPECT_TRUE(fs::exists(Installed() + "QORVINTA.CNF"));
+  EXPECT_FALSE(fs::exists(Installed() + "QORVINTA.INI"));
+}
+
+TEST_F(SettingsLocationTest, AFirstStartOfAnInstalledCopySearchesFromHome) {
+  const std::string folder = SettingsFolderFor(Installed());
+  LoadStartupSettings(folder, DefaultSearchFolder(Installed()));
+  EXPECT_EQ(TIniFile(Own() + "QORVINTA.INI").ReadString("Dir", "Dir", ""), Home());
+}
+
+}  // namespace
+}  // namespace qorvinta

@@ -1,0 +1,128 @@
+// The desktop program's command line, read by the real program.
+#include "shell/program_arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "tests/support/run_process.h"
+
+namespace qorvinta {
+namespace {
+
+using Request = ProgramArguments::Request;
+using testing::RunProcess;
+
+constexpr const char* UsageLine = "使い方: qorvinta [--help] [--version] [--] [ファイル名]\n";
+
+struct Case {
+  std::vector<std::string> args;
+  Request request;
+  std::optional<std::string> file_name;
+  std::string error;
+};
+
+TEST(ProgramArguments, ReadAsCases) {
+  const Case cases[] = {
+      {{}, Request::Run, std::nullopt, ""},
+      {{"memo.txt"}, Request::Run, "memo.txt", ""},
+      {{"-"}, Request::Run, "-", ""},
+      {{"--", "--help"}, Request::Run, "--help", ""},
+      {{"--", "-x"}, Request::Run, "-x", ""},
+      {{"a", "--"}, Request::Run, "a", ""},
+      {{"--", "--"}, Request::Run, "--", ""},
+      {{"--help"}, Request::Help, std::nullopt, ""},
+      {{"--version"}, Request::Version, std::nullopt, ""},
+      {{"--version", "--help"}, Request::Version, std::nullopt, ""},
+      {{"-x", "--help"}, Request::Help, std::nullopt, "不明なオプションです: -x"},
+      {{"--", "a", "--help"},
+       Request::UsageError,
+       "a",
+       "ファイル名は 1 つだけ指定できます: --help"},
+      {{"--help=1"}, Request::UsageError, std::nullopt, "不明なオプションです: --help=1"},
+      {{"-h"}, Request::UsageError, std::nullopt, "不明なオプションです: -h"},
+      {{"a", "b", "c"}, Request::UsageError, "a", "ファイル名は 1 つだけ指定できます: b"},
+      {{"a", "-v", "b"}, Request::UsageError, "a", "不明なオプションです: -v"},
+  };
+  for (const Case& c : cases) {
+    const ProgramArguments got = ParseProgramArguments(c.args);
+    std::string args;
+    for (const std::string& a : c.args) args += a + " ";
+    EXPECT_EQ(got.request, c.request) << args;
+    EXPECT_EQ(got.file_name, c.file_name) << args;
+    EXPECT_EQ(got.error, c.error) << args;
+  }
+}
+
+TEST(ProgramArguments, QtSeesOnlyWhatComesBeforeTheEndOfOptions) {
+  std::vector<std::string> strings = {"qorvinta", "-reverse", "--", "-style", "x"};
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  QtCommandLine line(static_cast<int>(argv.size()), argv.data());
+  ASSERT_EQ(line.argc(), 2);
+  EXPECT_STREQ(line.argv()[1], "-reverse");
+  EXPECT_EQ(line.argv()[2], nullptr);
+  // Qt takes its option out, as QApplication does.
+  line.argv()[1] = nullptr;
+  line.argc() = 1;
+  EXPECT_EQ(line.Remaining(), (std::vector<std::string>{"--", "-style", "x"}));
+}
+
+class ProgramCommandLine : public ::testing::Test {
+ protected:
+  testing::ProcessResult Run(std::vector<std::string> args) {
+    // A command line that starts the window instead of answering would never end.
+    args.insert(args.begin(), {"/usr/bin/timeout", "20", QORVINTA_PROGRAM_PATH});
+    return RunProcess(args);
+  }
+};
+
+// Help and version come without a display: no window system is reachable here.
+TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
+  const char* saved = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = saved ? saved : "";
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("DISPLAY", ":987", 1);
+  const auto version = Run({"--version"});
+  const auto help = Run({"a", "-x", "--help"});
+  ::unsetenv("DISPLAY");
+  if (saved) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "qorvinta 2.13\n");
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(UsageLine, 0), 0u) << help.out;
+  for (const char* option : {"--help", "--version", "--  "}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.err, "");
+}
+
+TEST_F(ProgramCommandLine, UsageErrorsExitWithTwo) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  struct Usage {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Usage cases[] = {
+      {{"--bogus"}, "不明なオプションです: --bogus"},
+      {{"a", "b"}, "ファイル名は 1 つだけ指定できます: b"},
+      // After "--" an option's text is a name.
+      {{"--", "--help", "x"}, "ファイル名は 1 つだけ指定できます: x"},
+      // Qt's own options are Qt's; after "--" Qt does not see them.
+      {{"-reverse", "a", "b"}, "ファイル名は 1 つだけ指定できます: b"},
+      {{"a", "--", "-reverse"}, "ファイル名は 1 つだけ指定できます: -reverse"},
+  };
+  for (const Usage& c : cases) {
+    const auto result = Run(c.args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("qorvinta: " + c.message + "\n" + UsageLine), std::string::npos)
+        << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace qorvinta
