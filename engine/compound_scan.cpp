@@ -118,12 +118,18 @@ __attribute__((target("avx2"))) void ScanAvx2(Block& block) {
   constexpr std::size_t pair_last = Prefix.size() - 1;
   const std::uint8_t* p = block.data;
   for (; p + lanes <= block.end; p += lanes) {
-    // Four groups a step while none passes the pair test anywhere: the common case.
+    // Four groups a step while none holds the first byte, or none passes the pair test: the
+    // common cases, and the first the cheaper one.
     while (p + 4 * lanes <= block.end) {
-      const __m256i any =
-          _mm256_or_si256(_mm256_or_si256(PairTest(p), PairTest(p + lanes)),
-                          _mm256_or_si256(PairTest(p + 2 * lanes), PairTest(p + 3 * lanes)));
-      if (!_mm256_testz_si256(any, any)) break;
+      const __m256i first = _mm256_or_si256(
+          _mm256_or_si256(Equal(p, Prefix[0]), Equal(p + lanes, Prefix[0])),
+          _mm256_or_si256(Equal(p + 2 * lanes, Prefix[0]), Equal(p + 3 * lanes, Prefix[0])));
+      if (!_mm256_testz_si256(first, first)) {
+        const __m256i pair =
+            _mm256_or_si256(_mm256_or_si256(PairTest(p), PairTest(p + lanes)),
+                            _mm256_or_si256(PairTest(p + 2 * lanes), PairTest(p + 3 * lanes)));
+        if (!_mm256_testz_si256(pair, pair)) break;
+      }
       p += 4 * lanes;
     }
     if (p + lanes > block.end) break;
@@ -214,9 +220,17 @@ std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8
 }
 
 std::span<std::uint8_t> ThreadScanBuffer() {
+  // Aligned to a cache line, so that the scan's wide loads from the start of a block do not
+  // straddle two lines.
+  constexpr std::size_t alignment = 64;
   thread_local std::unique_ptr<std::uint8_t[]> buffer;
-  if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ScanBufferSize);
-  return {buffer.get(), ScanBufferSize};
+  if (!buffer) {
+    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ScanBufferSize + alignment - 1);
+  }
+  void* start = buffer.get();
+  std::size_t space = ScanBufferSize + alignment - 1;
+  std::align(alignment, ScanBufferSize, start, space);
+  return {static_cast<std::uint8_t*>(start), ScanBufferSize};
 }
 
 }  // namespace qorvinta
