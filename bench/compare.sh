@@ -9,7 +9,8 @@
 # time) and builds the project first.
 #
 # RUNS=N rounds (default 7), FILES=N names in the list (default 50000), FILE_RUNS=N rounds
-# with `file` (default 2; tens of seconds each).
+# with `file` (default 2; tens of seconds each), IDENTIFY=path another build of
+# qorvinta-identify to measure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +24,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 make --no-print-directory build >/dev/null
 
-identify=build/qorvinta-identify
+identify=${IDENTIFY:-build/qorvinta-identify}
 floor=build/bench/qorvinta-floor
 runs=${RUNS:-7}
 file_runs=${FILE_RUNS:-2}
