@@ -52,13 +52,16 @@ time_us() {
 }
 
 # Runs the contenders (names of functions) in interleaved rounds after one warm-up round
-# that is not counted, and keeps every round's time of each.
+# that is not counted, and keeps every round's time of each. Every other round runs them in
+# the reverse order, so that no contender always follows the same one.
 declare -A times
 measure() {
-  local rounds=$1 round name
+  local rounds=$1 round name i t
   shift
+  local order=("$@")
   for round in $(seq 0 "$rounds"); do
-    for name in "$@"; do
+    for i in "${!order[@]}"; do
+      if [ $((round % 2)) -eq 1 ]; then name=${order[$((${#order[@]} - 1 - i))]}; else name=${order[$i]}; fi
       t=$(time_us "$name")
       [ "$round" -eq 0 ] || times[$name]+="$t "
     done
