@@ -4,7 +4,7 @@
 #include <QTranslator>
 #include <QLineEdit>
 
-#include "settings/setdir_form.h"
+#include "shell/setdir_form.h"
 #include "shell/about_box.h"
 #include "shell/main_form.h"
 #include "shell/program_icon.h"

@@ -20,7 +20,7 @@
 #include "engine/classify_file.h"
 #include "platform/code_page.h"
 #include "settings/program_dir.h"
-#include "settings/setdir_form.h"
+#include "shell/setdir_form.h"
 #include "settings/settings_location.h"
 #include "settings/startup_settings.h"
 #include "shell/about_box.h"

@@ -19,7 +19,7 @@
 
 #include "engine/classify_file.h"
 #include "settings/ini_file.h"
-#include "settings/setdir_form.h"
+#include "shell/setdir_form.h"
 #include "shell/about_box.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_shell_services.h"

@@ -1,4 +1,4 @@
-#include "settings/setdir_form.h"
+#include "shell/setdir_form.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "settings/directory_list_box.h"
-#include "settings/drive_box.h"
+#include "shell/directory_list_box.h"
+#include "shell/drive_box.h"
 #include "settings/ini_file.h"
 #include "settings/program_dir.h"
 #include "settings/settings_location.h"

@@ -1,4 +1,4 @@
-#include "settings/setdir_form.h"
+#include "shell/setdir_form.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -10,8 +10,8 @@
 #include "platform/code_page.h"
 #include "platform/file_operations.h"
 #include "platform/volumes.h"
-#include "settings/directory_list_box.h"
-#include "settings/drive_box.h"
+#include "shell/directory_list_box.h"
+#include "shell/drive_box.h"
 #include "settings/ini_file.h"
 #include "settings/program_dir.h"
 #include "settings/settings_location.h"

@@ -1,4 +1,4 @@
-#include "settings/drive_box.h"
+#include "shell/drive_box.h"
 
 #include <QFile>
 

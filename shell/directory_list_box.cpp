@@ -1,4 +1,4 @@
-#include "settings/directory_list_box.h"
+#include "shell/directory_list_box.h"
 
 #include <unistd.h>
 
