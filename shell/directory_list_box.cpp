@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <filesystem>
 
 #include "platform/file_operations.h"
 #include "platform/volumes.h"
+#include "shell/file_name_text.h"
 
 namespace qorvinta {
 
@@ -38,7 +38,8 @@ TDirectoryListBox::TDirectoryListBox(std::vector<std::string> volumes, QWidget* 
   setUniformItemSizes(true);
   Rebuild();
   auto open_row = [this](QListWidgetItem* item) {
-    SetDirectory(QFile::encodeName(item->data(PathRole).toString()).toStdString());
+    const QByteArray path = item->data(PathRole).toByteArray();
+    SetDirectory(std::string(path.constData(), static_cast<std::size_t>(path.size())));
   };
   connect(this, &QListWidget::itemDoubleClicked, this, open_row);
   connect(this, &QListWidget::itemActivated, this, open_row);
@@ -69,9 +70,9 @@ void TDirectoryListBox::SetDrive(const std::string& drive) {
 void TDirectoryListBox::Rebuild() {
   clear();
   auto add_row = [this](const std::string& full, const std::string& label, int depth) {
-    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) +
-                                     QFile::decodeName(label.c_str()));
-    item->setData(PathRole, QFile::decodeName(full.c_str()));
+    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + FileNameToText(label));
+    // The path's bytes themselves: a name need not be valid UTF-8.
+    item->setData(PathRole, QByteArray(full.data(), static_cast<qsizetype>(full.size())));
     item->setSizeHint(QSize(0, RowHeight));
     addItem(item);
     return item;

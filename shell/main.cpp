@@ -1,13 +1,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QLineEdit>
+#include <QTranslator>
 
-#include "shell/setdir_form.h"
 #include "shell/about_box.h"
+#include "shell/file_name_text.h"
 #include "shell/main_form.h"
 #include "shell/program_icon.h"
+#include "shell/setdir_form.h"
 #include "shell/shell_services.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
 
   // One optional file, as the desktop's "open with" passes it: into the file-name box, with
   // no command run. Qt has taken its own options out of argv by now.
-  if (argc >= 2) mainform->Edit1->setText(QFile::decodeName(argv[1]));
+  if (argc >= 2) mainform->Edit1->setText(FileNameToText(argv[1]));
 
   mainform->show();
   QApplication::exec();

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,14 +17,14 @@
 #include "commands/delete_named_file.h"
 #include "commands/identify_file.h"
 #include "engine/classify_file.h"
-#include "platform/code_page.h"
 #include "settings/program_dir.h"
-#include "shell/setdir_form.h"
 #include "settings/settings_location.h"
 #include "settings/startup_settings.h"
 #include "shell/about_box.h"
+#include "shell/file_name_text.h"
 #include "shell/help.h"
 #include "shell/program_icon.h"
+#include "shell/setdir_form.h"
 #include "shell/shell_services.h"
 #include "shell/ui_font.h"
 
@@ -154,9 +153,7 @@ void Tmainform::ShowError(std::string_view text) {
 }
 
 std::string Tmainform::Edit1Text() const {
-  const QByteArray bytes = QFile::encodeName(Edit1->text());
-  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  return std::string(CutToBytes(text, MaxNameBytes));
+  return FileNameFromText(Edit1->text());
 }
 
 int Tmainform::OuterWidth() const {
@@ -172,7 +169,7 @@ bool Tmainform::ExecuteOpenDialog(TOpenDialog& dialog) {
 }
 
 void Tmainform::SetFileNameText(std::string_view text) {
-  Edit1->setText(QFile::decodeName(std::string(text).c_str()));
+  Edit1->setText(FileNameToText(text));
 }
 
 void Tmainform::SetBusyCursor() {
@@ -274,7 +271,11 @@ void Tmainform::dragEnterEvent(QDragEnterEvent* event) {
 void Tmainform::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  Edit1->setText(urls.first().toLocalFile());
+  // The URL carries the name's bytes percent-encoded; toLocalFile() would decode them as
+  // UTF-8 and lose any that are not.
+  const QByteArray path =
+      QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
+  Edit1->setText(FileNameToText(std::string_view(path.constData(), path.size())));
   event->acceptProposedAction();
 }
 

@@ -35,7 +35,7 @@ class Tmainform : public QMainWindow, public UserInterface {
   // a critical message box; the program goes on.
   void ShowError(std::string_view text);
 
-  // The text of Edit1 as the commands take it: bytes, cut to 255 without splitting a character.
+  // The text of Edit1 as the commands take it: the file name's bytes, whole, as typed.
   std::string Edit1Text() const;
 
   // Outer width: the window with its frame, where the window system reports one.

@@ -1,6 +1,5 @@
 #include "shell/setdir_form.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,11 +9,12 @@
 #include "platform/code_page.h"
 #include "platform/file_operations.h"
 #include "platform/volumes.h"
-#include "shell/directory_list_box.h"
-#include "shell/drive_box.h"
 #include "settings/ini_file.h"
 #include "settings/program_dir.h"
 #include "settings/settings_location.h"
+#include "shell/directory_list_box.h"
+#include "shell/drive_box.h"
+#include "shell/file_name_text.h"
 
 namespace qorvinta {
 
@@ -123,8 +123,7 @@ void Tsetdirform::DirectoryListBox1Change() {
 }
 
 void Tsetdirform::Button1Click() {
-  const QByteArray bytes = QFile::encodeName(Edit1->text());
-  std::string folder(CutToBytes(std::string_view(bytes.constData(), bytes.size()), MaxNameBytes));
+  std::string folder(CutToBytes(FileNameFromText(Edit1->text()), MaxNameBytes));
   if (folder.empty() || folder.back() != '/') {
     if (folder.size() < MaxNameBytes) folder.push_back('/');
   }
@@ -143,7 +142,7 @@ void Tsetdirform::Button2Click() {
 }
 
 void Tsetdirform::SetEdit1(const std::string& text) {
-  Edit1->setText(QFile::decodeName(text.c_str()));
+  Edit1->setText(FileNameToText(text));
 }
 
 }  // namespace qorvinta
