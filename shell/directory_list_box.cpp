@@ -37,12 +37,19 @@ TDirectoryListBox::TDirectoryListBox(std::vector<std::string> volumes, QWidget* 
     : QListWidget(parent), volumes_(std::move(volumes)), directory_(Normalized(CurrentFolder())) {
   setUniformItemSizes(true);
   Rebuild();
-  auto open_row = [this](QListWidgetItem* item) {
+  // One signal opens a row: Qt raises itemActivated for a double-click and for Enter alike.
+  // The move rebuilds the list and so deletes the row under the view that is still handling
+  // the click; it therefore waits for the event loop.
+  connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (item == nullptr) return;
     const QByteArray path = item->data(PathRole).toByteArray();
-    SetDirectory(std::string(path.constData(), static_cast<std::size_t>(path.size())));
-  };
-  connect(this, &QListWidget::itemDoubleClicked, this, open_row);
-  connect(this, &QListWidget::itemActivated, this, open_row);
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+          SetDirectory(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 std::string TDirectoryListBox::Drive() const {

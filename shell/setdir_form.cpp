@@ -65,6 +65,9 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
   QWidget::setTabOrder(Button1, Button2);
   QWidget::setTabOrder(Button2, Edit1);
 
+  // The box starts with the folder the list shows, never empty.
+  SetEdit1(DirectoryListBox1->Directory());
+
   connect(DriveComboBox1, &TDriveComboBox::Changed, this, &Tsetdirform::DriveComboBox1Change);
   connect(DirectoryListBox1, &TDirectoryListBox::Changed, this,
           &Tsetdirform::DirectoryListBox1Change);
@@ -106,6 +109,9 @@ void Tsetdirform::Formshow() {
   if (DirectoryExists(folder)) {
     DirectoryListBox1->SetDirectory(folder);
     DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
+    // A list that already showed the folder did not move and raised nothing; the box must
+    // show the folder all the same, or OK would store whatever it held before.
+    SetEdit1(DirectoryListBox1->Directory());
   }
 }
 
