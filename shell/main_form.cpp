@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -260,6 +261,17 @@ void Tmainform::resizeEvent(QResizeEvent* event) {
 void Tmainform::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) Formshow();
   QMainWindow::showEvent(event);
+}
+
+// Closing the main window ends the program whichever secondary window shows: that window
+// goes with it, and nothing of it is stored. (Those windows never keep the program running;
+// see their WA_QuitOnClose.)
+void Tmainform::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (!event->isAccepted()) return;
+  for (QWidget* window : {static_cast<QWidget*>(setdirform), static_cast<QWidget*>(AboutBox)}) {
+    if (window != nullptr) window->hide();
+  }
 }
 
 void Tmainform::dragEnterEvent(QDragEnterEvent* event) {

@@ -43,6 +43,8 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
       ui_(ui) {
   setWindowTitle(QString::fromUtf8("検索ディレクトリの設定"));
   setModal(false);
+  // Only the main window keeps the program running; closing it ends the program.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(ClientWidth, ClientHeight);
   if (anchor) setFont(anchor->font());
   move(201, 89);
