@@ -27,6 +27,7 @@ QStringList QtFilters(const std::string& filter) {
 bool RunOpenFileDialog(QWidget* parent, TOpenDialog& dialog) {
   QFileDialog box(parent);
   box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // never under the stay-on-top dialogs
   box.setAcceptMode(QFileDialog::AcceptOpen);
   box.setFileMode(QFileDialog::AnyFile);
   box.setNameFilters(QtFilters(dialog.Filter));
