@@ -186,16 +186,16 @@ void Tmainform::SetResultText(std::string_view text) {
 }
 
 void Tmainform::Button1Click() {
-  IdentifyFile(Edit1Text(), *this, files_);
+  IdentifyFile(Edit1Text(), *this, files_, reading_);
 }
 void Tmainform::KJ1Click() {
-  IdentifyFile(Edit1Text(), *this, files_);
+  IdentifyFile(Edit1Text(), *this, files_, reading_);
 }
 void Tmainform::Button2Click() {
-  CorrectExtension(Edit1Text(), *this, files_);
+  CorrectExtension(Edit1Text(), *this, files_, reading_);
 }
 void Tmainform::KC1Click() {
-  CorrectExtension(Edit1Text(), *this, files_);
+  CorrectExtension(Edit1Text(), *this, files_, reading_);
 }
 void Tmainform::Button3Click() {
   DeleteNamedFile(Edit1Text(), *this);

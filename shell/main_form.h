@@ -6,6 +6,7 @@
 #include "platform/open_dialog.h"
 #include "platform/posix_file_reader.h"
 #include "platform/user_interface.h"
+#include "shell/background_reading.h"
 
 class QAction;
 class QLabel;
@@ -111,6 +112,7 @@ class Tmainform : public QMainWindow, public UserInterface {
 
   ShellServices& services_;
   PosixFileReader files_;
+  BackgroundReading reading_{this};
   QSize frame_extra_{0, 0};  // outer size less the window's own
 };
 

@@ -193,6 +193,20 @@ TEST_F(FileCommandsTest, AfterARenameTheOldNameIsMissingAndTheNewOneIsReadAfresh
   EXPECT_EQ(LastFileName, dir.Name("REPORT.doc"));
 }
 
+TEST_F(FileCommandsTest, ANameWithANulByteNamesNoFile) {
+  // Cut at the NUL on its way to the system, the name would denote the file before it.
+  const std::string path = dir.Write("REPORT.TXT", WordSix);
+  const std::string with_nul = path + std::string(1, '\0') + ".bak";
+  IdentifyFile(with_nul, ui, files);
+  Correct(with_nul);
+  ui.answers = {IDYES};
+  Delete(with_nul);
+  EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{"ファイルが存在しません!", "警告", 0x30},
+                                             {"ファイルが存在しません!", "警告", 0x30},
+                                             {"ファイルが存在しません！", "警告", 0x30}}));
+  EXPECT_EQ(ReadAll(path), WordSix);
+}
+
 TEST_F(FileCommandsTest, DeleteWarningsEndInFullWidthMarks) {
   fs::create_directory(dir.Name("folder"));
   const std::pair<std::string, std::string> cases[] = {
