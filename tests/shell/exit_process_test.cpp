@@ -93,6 +93,7 @@ class ExitProcessTest : public ::testing::Test {
     fs::copy_file(QORVINTA_PROGRAM_PATH, program);
   }
   void TearDown() override {
+    if (running > 0) WaitFor(running, std::chrono::seconds(0));  // left by a failed step
     if (window_manager > 0) Stop(window_manager);
     if (server > 0) Stop(server);
   }
@@ -109,6 +110,7 @@ class ExitProcessTest : public ::testing::Test {
   std::string display;
   std::string program;
   pid_t server = -1;
+  pid_t running = -1;  // the program under test, until it has ended
   pid_t window_manager = -1;
 };
 
@@ -129,7 +131,8 @@ TEST_F(ExitProcessTest, ClosingTheMainWindowEndsTheProgramWhateverDialogShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(Ini());
-    const pid_t qorvinta = Start({program}, display, work.Name("qorvinta.log"), work.path());
+    const pid_t qorvinta = running =
+        Start({program}, display, work.Name("qorvinta.log"), work.path());
     ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^コルビンタ$'"));
     ASSERT_TRUE(fs::exists(Ini()));
     // The position must be written again at the exit.
@@ -148,11 +151,36 @@ TEST_F(ExitProcessTest, ClosingTheMainWindowEndsTheProgramWhateverDialogShows) {
     ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + c.close_keys));
 
     EXPECT_EQ(WaitFor(qorvinta, std::chrono::seconds(10)), 0);
+    running = -1;
     TIniFile ini(Ini());
     EXPECT_NE(ini.ReadInteger("Location", "top", -1), -1);
     EXPECT_NE(ini.ReadInteger("Location", "left", -1), -1);
     EXPECT_EQ(ini.ReadString("Dir", "Dir", ""), folder_before);
   }
+}
+
+TEST_F(ExitProcessTest, AFileNamedOnTheCommandLineIsUsedByteForByte) {
+  // Shift-JIS names; Qt's own decoding shows both alike.
+  const std::string named = work.Write("\x95\x5C.txt", std::string("delete me"));
+  const std::string twin = work.Write("\x96\x5C.txt", std::string("keep me"));
+  const pid_t qorvinta = running =
+      Start({program, named}, display, work.Name("qorvinta.log"), work.path());
+  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^コルビンタ$'"));
+  const std::string main =
+      "$(DISPLAY=" + display + " xdotool search --onlyvisible --name '^コルビンタ$' | head -1)";
+  ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+  ASSERT_TRUE(Xdo("key --delay 200 alt+f d"));  // 削除(&D)
+  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^削除$'"));
+  ASSERT_TRUE(Xdo("key Return"));  // Yes, the default button
+  for (int i = 0; i < 100 && fs::exists(named); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+  ASSERT_TRUE(Xdo("key --delay 200 alt+f x"));
+  EXPECT_EQ(WaitFor(qorvinta, std::chrono::seconds(10)), 0);
+  running = -1;
+  EXPECT_FALSE(fs::exists(named));
+  EXPECT_EQ(testing::ReadText(twin), "keep me");
 }
 
 }  // namespace
