@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QLineEdit>
 #include <QTranslator>
+#include <QLineEdit>
 
 #include "shell/about_box.h"
 #include "shell/file_name_text.h"
