@@ -98,6 +98,29 @@ TEST_F(ClassifyFileTest, NameIsRememberedBeforeTheRead) {
   EXPECT_EQ(files.opens, 3);
 }
 
+// A read that the user cancels before it ends.
+class CancelledReading final : public KindReading {
+ public:
+  std::optional<KindCode> Read(FileReader&, const std::string&) override {
+    ++reads;
+    return std::nullopt;
+  }
+  int reads = 0;
+};
+
+TEST_F(ClassifyFileTest, CancelledReadGivesNoKindAndIsReadAgainNextTime) {
+  EXPECT_EQ(Classify("memo.txt"), KindText);
+  CancelledReading cancelled;
+  EXPECT_EQ(ClassifyFile("prog", ui, files, cancelled), std::nullopt);
+  EXPECT_EQ(cancelled.reads, 1);
+  EXPECT_EQ(LastFileName, "prog");
+  EXPECT_EQ(LastKind, KindUnreadable);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"busy", "restore", "busy", "restore"}));
+  EXPECT_EQ(Classify("prog"), 105);
+  EXPECT_EQ(files.opens, 2);
+}
+
 TEST_F(ClassifyFileTest, RemovedFileIsMissingDespiteTheMemory) {
   EXPECT_EQ(Classify("prog"), 105);
   files.files.erase("prog");
