@@ -12,8 +12,9 @@ bool ProgressFileReader::Open(const std::string& name) {
   size_ = 0;
   if (!inner_.Open(name)) return false;
   // Only the display uses the size; a file that changes meanwhile just shows a rough share.
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && st.st_size > 0) {
+  if (const std::optional<std::uint64_t> size = inner_.SizeAtTest(name)) {
+    size_ = *size;
+  } else if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && st.st_size > 0) {
     size_ = static_cast<std::uint64_t>(st.st_size);
   }
   return true;

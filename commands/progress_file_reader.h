@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/file_reader.h"
@@ -16,7 +17,11 @@ class ProgressFileReader final : public FileReader {
   explicit ProgressFileReader(FileReader& inner) : inner_(inner) {}
 
   bool IsRegularFile(const std::string& name) override { return inner_.IsRegularFile(name); }
+  std::optional<std::uint64_t> SizeAtTest(const std::string& name) override {
+    return inner_.SizeAtTest(name);
+  }
   bool Open(const std::string& name) override;
+  bool OpenFoundNoFile() const override { return inner_.OpenFoundNoFile(); }
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override;
   bool Close() override { return inner_.Close(); }
 

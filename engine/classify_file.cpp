@@ -41,6 +41,12 @@ std::optional<KindCode> ClassifyFile(const std::string& name, UserInterface& ui,
   const std::optional<KindCode> kind = reading.Read(files, name);
   LastKind = kind.value_or(KindUnreadable);
   ui.RestoreCursor();
+  // Swapped for a device or another file after the existence test: the open found no file
+  // under the name, and nothing was read from what it denoted.
+  if (kind == KindUnreadable && files.OpenFoundNoFile()) {
+    ui.MessageBox(MissingFileWarning, WarningCaption, MB_ICONEXCLAMATION | MB_OK);
+    return std::nullopt;
+  }
   return kind;
 }
 

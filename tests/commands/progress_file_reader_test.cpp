@@ -1,8 +1,10 @@
 #include "commands/progress_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <optional>
 
 #include "platform/posix_file_reader.h"
 #include "tests/support/byte_fixtures.h"
@@ -37,6 +39,25 @@ TEST(ProgressFileReader, CountsTheFurthestByteReadAndFailsOnceCancelled) {
   EXPECT_TRUE(reader.Close());
   EXPECT_FALSE(reader.Open(name));
   EXPECT_TRUE(reader.IsRegularFile(name));
+}
+
+// What the reader behind it knows of the name passes through: an empty file is judged
+// without an open, and a name swapped after the existence test names no file.
+TEST(ProgressFileReader, PassesOnWhatTheExistenceTestSaw) {
+  testing::TempDir dir;
+  const std::string empty = dir.Write("empty", std::string());
+  const std::string file = dir.Write("file", testing::TextBytes(10));
+  PosixFileReader files;
+  ProgressFileReader reader(files);
+
+  ASSERT_TRUE(reader.IsRegularFile(empty));
+  EXPECT_EQ(reader.SizeAtTest(empty), std::optional<std::uint64_t>(0));
+
+  ASSERT_TRUE(reader.IsRegularFile(file));
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0);
+  EXPECT_FALSE(reader.Open(file));
+  EXPECT_TRUE(reader.OpenFoundNoFile());
 }
 
 }  // namespace

@@ -121,6 +121,17 @@ TEST_F(ClassifyFileTest, CancelledReadGivesNoKindAndIsReadAgainNextTime) {
   EXPECT_EQ(files.opens, 2);
 }
 
+TEST_F(ClassifyFileTest, NameSwappedAfterTheExistenceTestIsMissingAndReadAgainNextTime) {
+  files.swapped_name = "prog";
+  EXPECT_EQ(Classify("prog"), std::nullopt);
+  EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{"ファイルが存在しません!", "警告", 0x30}}));
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"busy", "restore", "box"}));
+  EXPECT_EQ(LastKind, KindUnreadable);
+
+  files.swapped_name.clear();
+  EXPECT_EQ(Classify("prog"), 105);
+}
+
 TEST_F(ClassifyFileTest, RemovedFileIsMissingDespiteTheMemory) {
   EXPECT_EQ(Classify("prog"), 105);
   files.files.erase("prog");
