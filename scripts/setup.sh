@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
   clang libclang-rt-14-dev
+  mandoc
 )
 
 missing=()
