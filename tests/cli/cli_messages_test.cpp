@@ -194,6 +194,18 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
     EXPECT_EQ(r.status, 1) << where;
     EXPECT_EQ(r.err, "qorvinta-identify: cannot write the output\n") << where;
   }
+  // A closed output is never taken by a file the run opens for writing: the journal stays a
+  // journal, and undoes the rename.
+  const std::string journal = dir.Name("fix.journal");
+  const ProcessResult fix =
+      RunProgram({"--fix", "--journal", journal, gif}, ProcessSetup{.out = Stdout::Closed});
+  EXPECT_EQ(fix.status, 1);
+  EXPECT_EQ(fix.err, "qorvinta-identify: undo journal: " + journal +
+                         "\nqorvinta-identify: cannot write the output\n");
+  EXPECT_EQ(testing::ReadText(journal).find(" -> "), std::string::npos);
+  EXPECT_EQ(RunCli({"--undo", journal}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(gif));
+
   // The same output to a file that takes it is a success.
   EXPECT_EQ(RunProgram({"--kind", "--brief", "-f", list}).status, 0);
 }
