@@ -148,12 +148,14 @@ TEST_F(CliExtensionFixTest, TheDefaultJournalIsANewFileInTheStateFolder) {
 
   // Without XDG_STATE_HOME (or with a relative one), under the home folder.
   const TempDir home;
+  const std::string real_home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
   ::setenv("HOME", home.path().c_str(), 1);
   ::setenv("XDG_STATE_HOME", "relative/state", 1);
   EXPECT_EQ(RunCli({"--fix", In("REPORT.TXT")}).status, 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / ".local/state/qorvinta"),
                           fs::directory_iterator()),
             1);
+  ::setenv("HOME", real_home.c_str(), 1);
 }
 
 // A run killed at any moment leaves a journal that undoes exactly the renames that happened:
