@@ -36,8 +36,9 @@ expect 'list.txt|other|two words.txt' qorvinta-identify -f ''
 expect 'list.txt' qorvinta-identify --undo l
 expect '' qorvinta-identify -- --k
 expect 'other' qorvinta-identify -r ot
-[[ $(complete -p qorvinta-identify) == *_qorvinta_identify* ]] || {
-  echo "FAIL: not registered"
+# -o filenames: a completed name with blanks is quoted, a folder gets its '/'.
+[[ $(complete -p qorvinta-identify) == *"-o filenames"*_qorvinta_identify* ]] || {
+  echo "FAIL: not registered for file names"
   failures=$((failures + 1))
 }
 exit $((failures > 0))
