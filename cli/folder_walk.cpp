@@ -18,10 +18,11 @@ struct Entry {
   bool folder;
 };
 
-// One open folder of the walk and the entries still to visit.
+// A folder of the walk and the entries still to visit.
 struct Level {
-  int fd = -1;
   std::string path;  // with its final '/'
+  dev_t device = 0;
+  ino_t inode = 0;
   std::vector<Entry> entries;
   std::size_t next = 0;
 };
@@ -73,45 +74,83 @@ bool ReadEntries(int fd, std::vector<Entry>& entries) {
   return ok;
 }
 
+// True when the open folder is the one the level was read from.
+bool IsFolderOf(int fd, const Level& level) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && st.st_dev == level.device && st.st_ino == level.inode;
+}
+
+std::string WithoutFinalSlash(const std::string& path) {
+  return path.size() > 1 && path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+}
+
 }  // namespace
 
-void WalkFolder(const std::string& root, const std::function<void(const std::string&)>& on_file,
+void WalkFolder(const std::string& root, const std::function<void(const WalkedFile&)>& on_file,
                 const std::function<void(const std::string&)>& on_unreadable) {
   std::vector<Level> levels;
+  int fd = -1;  // the folder of levels.back(), the only one held open
+
   // Opens a folder relative to the one in hand and, once its entries are read, walks it next.
-  const auto enter = [&](int parent_fd, const char* name, std::string path, int flags) {
-    Level level;
-    level.fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-    if (level.fd < 0) {
+  const auto enter = [&](const char* name, std::string path, int flags) {
+    const int child =
+        ::openat(fd < 0 ? AT_FDCWD : fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    if (child < 0) {
       // Replaced by something that is not a folder since it was listed: pass over it.
       if (errno != ENOTDIR && errno != ELOOP) on_unreadable(path);
       return;
     }
-    if (!ReadEntries(level.fd, level.entries)) {
-      ::close(level.fd);
+    Level level;
+    struct stat st {};
+    if (::fstat(child, &st) != 0 || !ReadEntries(child, level.entries)) {
+      ::close(child);
       on_unreadable(path);
       return;
     }
+    level.device = st.st_dev;
+    level.inode = st.st_ino;
     if (!path.ends_with('/')) path += '/';
     level.path = std::move(path);
+    if (fd >= 0) ::close(fd);
+    fd = child;
     levels.push_back(std::move(level));
   };
 
-  enter(AT_FDCWD, root.c_str(), root, 0);
+  // Climbs back to the parent of the folder in hand. A parent that is no longer where the
+  // walk came from is reported, and the walk goes on above it.
+  const auto leave = [&] {
+    levels.pop_back();
+    while (!levels.empty()) {
+      const int parent = fd < 0 ? -1 : ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      fd = parent;
+      if (fd >= 0 && IsFolderOf(fd, levels.back())) return;
+      if (fd >= 0) ::close(fd);
+      // Moved while the walk was below it: its path is the last resort.
+      fd = ::open(levels.back().path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0 && IsFolderOf(fd, levels.back())) return;
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+      on_unreadable(WithoutFinalSlash(levels.back().path));
+      levels.pop_back();
+    }
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  };
+
+  enter(root.c_str(), root, 0);
   while (!levels.empty()) {
     Level& top = levels.back();
     if (top.next == top.entries.size()) {
-      ::close(top.fd);
-      levels.pop_back();
+      leave();
       continue;
     }
     const Entry& entry = top.entries[top.next++];
     std::string path = top.path + entry.name;
     if (entry.folder) {
-      const int fd = top.fd;  // enter() may move the levels
-      enter(fd, entry.name.c_str(), std::move(path), O_NOFOLLOW);
+      enter(entry.name.c_str(), std::move(path), O_NOFOLLOW);
     } else {
-      on_file(path);
+      on_file(WalkedFile{path, fd, entry.name});
     }
   }
 }

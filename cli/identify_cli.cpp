@@ -1,5 +1,6 @@
 #include "cli/identify_cli.h"
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "cli/batch_classifier.h"
 #include "cli/cli_options.h"
 #include "cli/extension_fixer.h"
+#include "cli/folder_file_reader.h"
 #include "cli/folder_walk.h"
 #include "cli/help_text.h"
 #include "cli/messages.h"
@@ -67,7 +69,7 @@ class Run {
   void AddNamed(std::string_view name) {
     if (options_.recursive && DescribeName(std::string(name)) == NameStatus::Folder) {
       WalkFolder(
-          std::string(name), [this](const std::string& file) { Add(file); },
+          std::string(name), [this](const WalkedFile& file) { AddWalked(file); },
           [this](const std::string& folder) {
             Finish();  // the message follows the files before it
             report_.Error(folder, report_.messages().folder_unreadable);
@@ -75,6 +77,17 @@ class Run {
       return;
     }
     Add(name);
+  }
+
+  // A file of a walk. One whose path the system cannot take is classified in its folder, at
+  // once, in its place in the order.
+  void AddWalked(const WalkedFile& file) {
+    if (file.path.size() < PATH_MAX) {
+      Add(file.path);
+      return;
+    }
+    Finish();
+    printer_.Print(file.path, ClassifyInFolder(file.folder_fd, file.name));
   }
 
   // Reads the names of a list, one per line (or per NUL); empty names name no file and are

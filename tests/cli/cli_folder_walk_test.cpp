@@ -1,7 +1,10 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "tests/cli/cli_runner.h"
@@ -90,6 +93,69 @@ TEST_F(CliFolderWalkTest, AFolderThatCannotBeReadAtTheTopIsReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "108\t" + root + "/b.gif\n");
   EXPECT_EQ(r.err, "qorvinta-identify: " + root + "/locked: cannot read the folder\n");
+}
+
+// Removes what is below an open folder, by descriptors: paths this long cannot be named.
+void RemoveBelow(int fd) {
+  DIR* dir = ::fdopendir(::dup(fd));
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back({name, entry->d_type == DT_DIR});
+  }
+  ::closedir(dir);
+  for (const auto& [name, folder] : entries) {
+    if (folder) {
+      const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+      RemoveBelow(child);
+      ::close(child);
+    }
+    ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+  }
+}
+
+// A tree deeper than the descriptors the program may hold, with paths longer than the system
+// takes, walked to its bottom and back up.
+TEST(CliDeepFolderWalkTest, NeitherDepthNorPathLengthLimitsTheWalk) {
+  const Locale english("C.UTF-8");
+  TempDir dir;
+  const std::string root = dir.Name("deep");
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  dir.Write("deep/z.txt", TextBytes(10));  // after the deep branch
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  std::string path = root;
+  std::string middle;
+  const auto write_at = [](int folder, const char* name, const testing::Bytes& bytes) {
+    const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(file);
+  };
+  for (int level = 0; level < 60; ++level) {
+    const std::string name = std::to_string(100 + level) + std::string(96, 'x');
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = child;
+    path += "/" + name;
+    if (level == 20) {
+      write_at(fd, "middle.txt", TextBytes(10));
+      middle = path + "/middle.txt";
+    }
+  }
+  write_at(fd, "bottom", Placed(BinaryBytes(20), 1, "MZ"));
+  ::close(fd);
+  const std::string bottom = path + "/bottom";
+  ASSERT_GT(bottom.size(), static_cast<std::size_t>(PATH_MAX));
+
+  const ProcessResult r = RunProgram({"--kind", "-r", root}, ProcessSetup{.max_open_files = 24});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // A folder's subfolder ("121...") comes before its "middle.txt", in byte order.
+  EXPECT_EQ(r.out, "105\t" + bottom + "\n1\t" + middle + "\n1\t" + root + "/z.txt\n");
+
+  const int top = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  RemoveBelow(top);
+  ::close(top);
 }
 
 }  // namespace

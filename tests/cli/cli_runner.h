@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ struct ProcessSetup {
   Stdout out = Stdout::File;
   bool as_nobody = false;  // run as an ordinary user, for whom permissions hold
   std::string stdin_path = "/dev/null";
+  rlim_t max_open_files = 0;  // a lower limit on open descriptors; 0 leaves it
 };
 
 // Runs the built program. With SameAsStderr both streams land in err, in the order written.
@@ -97,6 +99,10 @@ inline ProcessResult RunProgram(std::vector<std::string> args, const ProcessSetu
     if (setup.as_nobody && ::geteuid() == 0 &&
         (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)) {
       ::_exit(126);
+    }
+    if (setup.max_open_files != 0) {
+      const rlimit limit{setup.max_open_files, setup.max_open_files};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
     }
     const int in = ::open(setup.stdin_path.c_str(), O_RDONLY);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_APPEND);
