@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "cli/folder_walk.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -93,6 +94,29 @@ TEST_F(CliFolderWalkTest, AFolderThatCannotBeReadAtTheTopIsReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "108\t" + root + "/b.gif\n");
   EXPECT_EQ(r.err, "qorvinta-identify: " + root + "/locked: cannot read the folder\n");
+}
+
+// A folder moved away while the walk is inside it: the walk climbs back to where it came
+// from, not to the folder's new parent.
+TEST(FolderWalkTest, AFolderMovedDuringTheWalkLeadsBackToWhereItWas) {
+  TempDir dir;
+  const std::string root = dir.Name("root");
+  std::filesystem::create_directories(root + "/a/m");
+  std::filesystem::create_directories(root + "/a/z");
+  std::filesystem::create_directories(root + "/elsewhere");
+  dir.Write("root/a/m/f", TextBytes(3));
+  dir.Write("root/a/z/g", TextBytes(3));
+  std::vector<std::string> files;
+  std::vector<std::string> unreadable;
+  WalkFolder(
+      root + "/a",
+      [&](const WalkedFile& file) {
+        files.push_back(file.path);
+        if (file.name == "f") std::filesystem::rename(root + "/a/m", root + "/elsewhere/m");
+      },
+      [&](const std::string& folder) { unreadable.push_back(folder); });
+  EXPECT_EQ(files, (std::vector<std::string>{root + "/a/m/f", root + "/a/z/g"}));
+  EXPECT_TRUE(unreadable.empty()) << unreadable.front();
 }
 
 // Removes what is below an open folder, by descriptors: paths this long cannot be named.
