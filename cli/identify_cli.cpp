@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/batch_classifier.h"
+#include "cli/classify_in_folder.h"
 #include "cli/cli_options.h"
 #include "cli/extension_fixer.h"
-#include "cli/folder_file_reader.h"
 #include "cli/folder_walk.h"
 #include "cli/help_text.h"
 #include "cli/messages.h"
