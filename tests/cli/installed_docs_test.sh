@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# cmake --install puts the man pages of both programs (English and Japanese) and the bash
+# completion where man and bash-completion look for them, and man shows each page.
+set -u
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null || exit 1
+status=0
+for page in man1/qorvinta-identify.1 man1/qorvinta.1 ja/man1/qorvinta-identify.1 ja/man1/qorvinta.1; do
+  file=$prefix/share/man/$page.gz
+  if [[ ! -f $file ]]; then
+    echo "missing: share/man/$page.gz"
+    status=1
+  elif ! MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q '^QORVINTA'; then
+    echo "man does not show share/man/$page.gz"
+    status=1
+  fi
+done
+completion=$prefix/share/bash-completion/completions/qorvinta-identify
+[[ -f $completion ]] || {
+  echo "missing: share/bash-completion/completions/qorvinta-identify"
+  status=1
+}
+exit $status
