@@ -59,7 +59,8 @@ class CliOutputFormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     files = testing::WriteOneFileOfEachKind(dir);
-    files.insert(files.begin(), KindFile{-1, "/proc/self/mem"});  // cannot be read
+    // A write-only sysfs file: not empty, and no one may open it for reading, root included.
+    files.insert(files.begin(), KindFile{-1, "/sys/bus/platform/drivers_probe"});
     for (const KindFile& f : files) names.push_back(f.path);
   }
   const KindWords& WordsOf(KindCode kind) {
