@@ -16,6 +16,7 @@ case "${1:-}" in
       appstream desktop-file-utils
       python3 python3-distributed python3-dask
       xvfb openbox xdotool
+      mandoc
     )
     ;;
   fuzz) packages=(clang libclang-rt-14-dev) ;;
