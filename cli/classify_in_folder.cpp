@@ -11,7 +11,8 @@ std::int16_t ClassifyInFolder(int folder_fd, const std::string& name) {
   const std::string short_name = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + name;
   PosixFileReader files;
   if (!files.IsRegularFile(short_name)) return NotAFile;
-  return ReadKind(files, short_name);
+  // A name swapped for something else after the look names no file either.
+  return ReadKindOfFile(files, short_name).value_or(NotAFile);
 }
 
 }  // namespace qorvinta
