@@ -27,7 +27,7 @@ class BatchClassifier {
  public:
   // Receives the result of each name, in the order the names were added, on the thread that
   // calls Add and Finish.
-  using Sink = std::function<void(std::string_view name, std::int16_t result)>;
+  using Sink = std::function<void(const std::string& name, std::int16_t result)>;
 
   // jobs: the threads that classify, the caller's among them (0 counts as 1).
   BatchClassifier(unsigned jobs, Sink sink);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -5,8 +6,14 @@
 #include "cli/identify_cli.h"
 
 int main(int argc, char** argv) {
+  // A standard stream that is closed would be taken by the next file opened (a list, a
+  // journal), and records would land in it. Hold its place with a descriptor that cannot be
+  // written, so that writing to it fails as writing to a closed stream does.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
+  }
   // Many names make many lines: write them in large blocks unless a person is watching.
   static char buffer[1 << 16];
   if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  return qorvinta::RunIdentifyCli(argc, argv, stdout, stderr);
+  return qorvinta::CloseStandardOutput(qorvinta::RunIdentifyCli(argc, argv, stdout, stderr));
 }

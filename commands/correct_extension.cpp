@@ -20,8 +20,9 @@ std::string ExtensionNotChanged(std::string_view extension) {
   return std::string(extension).append("の拡張子がついたファイルがあるので変更できません！");
 }
 
-void CorrectExtension(const std::string& name, UserInterface& ui, FileReader& files) {
-  const std::optional<KindCode> kind = ClassifyFile(name, ui, files);
+void CorrectExtension(const std::string& name, UserInterface& ui, FileReader& files,
+                      KindReading& reading) {
+  const std::optional<KindCode> kind = ClassifyFile(name, ui, files, reading);
   if (!kind) return;
 
   switch (*kind) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/classify_file.h"
 #include "platform/file_reader.h"
 #include "platform/user_interface.h"
 
@@ -25,7 +26,9 @@ std::string ExtensionNotChanged(std::string_view extension);
 // Classifies the named file and, when its extension is not the one of its kind and the user
 // agrees, renames it in its folder to the name with that extension, never over another file.
 // The result box gets the outcome, except when the user declines or the classifier found no
-// kind (it has warned already).
-void CorrectExtension(const std::string& name, UserInterface& ui, FileReader& files);
+// kind (it has warned already, or the user cancelled the read). reading: how the classifier
+// reads the file (see ClassifyFile).
+void CorrectExtension(const std::string& name, UserInterface& ui, FileReader& files,
+                      KindReading& reading = ImmediateReading());
 
 }  // namespace qorvinta

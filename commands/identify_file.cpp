@@ -30,8 +30,9 @@ std::string_view IdentifySentence(std::optional<KindCode> kind) {
   return Sentences()[static_cast<std::size_t>(info - KindTable.data())];
 }
 
-void IdentifyFile(const std::string& name, UserInterface& ui, FileReader& files) {
-  ui.SetResultText(IdentifySentence(ClassifyFile(name, ui, files)));
+void IdentifyFile(const std::string& name, UserInterface& ui, FileReader& files,
+                  KindReading& reading) {
+  ui.SetResultText(IdentifySentence(ClassifyFile(name, ui, files, reading)));
 }
 
 }  // namespace qorvinta

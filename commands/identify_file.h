@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/classify_file.h"
 #include "engine/file_type_table.h"
 #include "platform/file_reader.h"
 #include "platform/user_interface.h"
@@ -17,6 +18,8 @@ inline constexpr std::string_view UnreadableSentence = "このファイルは実
 std::string_view IdentifySentence(std::optional<KindCode> kind);
 
 // Classifies the named file and puts the sentence for its kind into the result box.
-void IdentifyFile(const std::string& name, UserInterface& ui, FileReader& files);
+// reading: how the classifier reads the file (see ClassifyFile).
+void IdentifyFile(const std::string& name, UserInterface& ui, FileReader& files,
+                  KindReading& reading = ImmediateReading());
 
 }  // namespace qorvinta

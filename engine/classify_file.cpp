@@ -7,13 +7,30 @@ namespace qorvinta {
 std::string LastFileName;
 KindCode LastKind = 0;
 
-std::optional<KindCode> ClassifyFile(const std::string& name, UserInterface& ui,
-                                     FileReader& files) {
+namespace {
+
+class Immediate final : public KindReading {
+ public:
+  std::optional<KindCode> Read(FileReader& files, const std::string& name) override {
+    return ReadKind(files, name);
+  }
+};
+
+}  // namespace
+
+KindReading& ImmediateReading() {
+  static Immediate reading;
+  return reading;
+}
+
+std::optional<KindCode> ClassifyFile(const std::string& name, UserInterface& ui, FileReader& files,
+                                     KindReading& reading) {
   if (name.empty()) {
     ui.MessageBox(EmptyNameWarning, WarningCaption, MB_ICONEXCLAMATION | MB_OK);
     return std::nullopt;
   }
-  if (!files.IsRegularFile(name)) {
+  // A NUL byte would cut the name short on its way to the system, naming another file.
+  if (name.find('\0') != std::string::npos || !files.IsRegularFile(name)) {
     ui.MessageBox(MissingFileWarning, WarningCaption, MB_ICONEXCLAMATION | MB_OK);
     return std::nullopt;
   }
@@ -21,9 +38,16 @@ std::optional<KindCode> ClassifyFile(const std::string& name, UserInterface& ui,
 
   ui.SetBusyCursor();
   LastFileName = name;
-  LastKind = ReadKind(files, name);
+  const std::optional<KindCode> kind = reading.Read(files, name);
+  LastKind = kind.value_or(KindUnreadable);
   ui.RestoreCursor();
-  return LastKind;
+  // Swapped for a device or another file after the existence test: the open found no file
+  // under the name, and nothing was read from what it denoted.
+  if (kind == KindUnreadable && files.OpenFoundNoFile()) {
+    ui.MessageBox(MissingFileWarning, WarningCaption, MB_ICONEXCLAMATION | MB_OK);
+    return std::nullopt;
+  }
+  return kind;
 }
 
 }  // namespace qorvinta

@@ -37,7 +37,7 @@ void Check(std::string_view name, NameSyntax syntax) {
   if (name.size() - ext.size() < FolderLength(name, syntax)) std::abort();
 
   const std::string changed = ChangeFileExt(name, ".doc", syntax);
-  if (changed.size() > MaxNameBytes) std::abort();
+  if (changed != std::string(name.substr(0, name.size() - ext.size())) + ".doc") std::abort();
   const std::size_t folder = FolderLength(name, syntax);
   if (folder <= changed.size() && changed.compare(0, folder, name.substr(0, folder)) != 0) {
     std::abort();
@@ -45,7 +45,8 @@ void Check(std::string_view name, NameSyntax syntax) {
   if (!IsBoundary(changed, changed.size(), syntax.code_page)) std::abort();
 
   const std::string_view cut = CutToBytes(name, 100, syntax.code_page);
-  if (cut.size() > 100 || !name.starts_with(cut) || !IsBoundary(name, cut.size(), syntax.code_page)) {
+  if (cut.size() > 100 || !name.starts_with(cut) ||
+      !IsBoundary(name, cut.size(), syntax.code_page)) {
     std::abort();
   }
 }
@@ -55,6 +56,6 @@ void Check(std::string_view name, NameSyntax syntax) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   Check(name, NameSyntax{CodePage::Utf8, false});
-  Check(name, NameSyntax{CodePage::ShiftJis, true});
+  Check(name, NameSyntax{CodePage::ShiftJis, true, false});
   return 0;
 }

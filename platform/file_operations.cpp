@@ -6,39 +6,98 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace qorvinta {
 
+namespace {
+
+// A name with a NUL byte would reach the system cut at that byte, naming another file.
+bool IsUsable(const std::string& name) {
+  return !name.empty() && std::memchr(name.data(), '\0', name.size()) == nullptr;
+}
+
+int SystemOpen(const char* name, int flags, mode_t mode) {
+  return ::open(name, flags, mode);
+}
+
+int SystemRenameat2(int old_dir, const char* old_name, int new_dir, const char* new_name,
+                    unsigned flags) {
+  return ::renameat2(old_dir, old_name, new_dir, new_name, flags);
+}
+
+// The answers of a file system (or kernel) that lacks a feature, as opposed to a refusal of
+// this particular rename.
+bool LacksRenameFlag(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+bool LacksHardLinks(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+bool RenameOverReservation(const std::string& old_name, const std::string& new_name,
+                           const RenameCalls& calls) {
+  const int reservation =
+      calls.open(new_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (reservation < 0) return false;  // the name is taken, or cannot be made
+  calls.close(reservation);
+  if (calls.rename(old_name.c_str(), new_name.c_str()) == 0) return true;
+  calls.unlink(new_name.c_str());
+  return false;
+}
+
+}  // namespace
+
 bool FileExists(const std::string& name) {
+  if (!IsUsable(name)) return false;
   struct stat st {};
   return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
-  if (path.empty()) return false;
+  if (!IsUsable(path)) return false;
   std::string folder = path;
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat st {};
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+const RenameCalls& SystemRenameCalls() {
+  static const RenameCalls calls{SystemRenameat2, ::link, ::unlink, SystemOpen, ::close, ::rename};
+  return calls;
+}
+
 bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name) {
-  if (::renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0) {
+  return RenameWithoutReplacing(old_name, new_name, SystemRenameCalls());
+}
+
+bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name,
+                            const RenameCalls& calls) {
+  if (!IsUsable(old_name) || !IsUsable(new_name)) return false;
+  if (calls.renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) ==
+      0) {
     return true;
   }
-  // File systems that do not know the flag refuse it with EINVAL (or the kernel with ENOSYS).
+  if (!LacksRenameFlag(errno)) return false;
+
   // A hard link fails on an existing name just as safely; the old name goes only once the
   // new one stands.
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  if (::link(old_name.c_str(), new_name.c_str()) != 0) return false;
-  if (::unlink(old_name.c_str()) != 0) {
-    ::unlink(new_name.c_str());
+  if (calls.link(old_name.c_str(), new_name.c_str()) != 0) {
+    return LacksHardLinks(errno) && RenameOverReservation(old_name, new_name, calls);
+  }
+  if (calls.unlink(old_name.c_str()) != 0) {
+    calls.unlink(new_name.c_str());
     return false;
   }
   return true;
 }
 
 bool RemoveFile(const std::string& name) {
+  if (!IsUsable(name)) return false;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) return false;
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
   return ::unlink(name.c_str()) == 0;
 }
 

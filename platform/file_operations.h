@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace qorvinta {
 
-// True only for an existing ordinary file (symbolic links followed).
+// True only for an existing ordinary file (symbolic links followed). A name holding a NUL
+// byte names no file.
 bool FileExists(const std::string& name);
 
 // True when the path, less one trailing '/', names an existing folder; "/" is one, "" is not.
@@ -14,7 +17,30 @@ bool DirectoryExists(const std::string& path);
 // file of the new name exists, it fails and both files stay as they were.
 bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name);
 
-// Removes the file at once. False on any failure.
+// The system calls the never-replacing rename is built from, so that tests can make any of
+// them fail the way a file system without that feature does.
+struct RenameCalls {
+  int (*renameat2)(int old_dir, const char* old_name, int new_dir, const char* new_name,
+                   unsigned flags);
+  int (*link)(const char* old_name, const char* new_name);
+  int (*unlink)(const char* name);
+  int (*open)(const char* name, int flags, mode_t mode);
+  int (*close)(int fd);
+  int (*rename)(const char* old_name, const char* new_name);
+};
+
+// The real system calls.
+const RenameCalls& SystemRenameCalls();
+
+// RenameWithoutReplacing over the given calls. Where the file system refuses
+// RENAME_NOREPLACE, a hard link and the removal of the old name take its place; where it
+// refuses hard links too, the new name is reserved with an exclusive create and the file is
+// renamed over that reservation, which is removed again when the rename fails.
+bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name,
+                            const RenameCalls& calls);
+
+// Removes the file at once. False on any failure, and for a file that nobody may write (no
+// write bit at all), which counts as read-only and is refused.
 bool RemoveFile(const std::string& name);
 
 }  // namespace qorvinta

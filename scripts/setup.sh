@@ -15,6 +15,8 @@ case "${1:-}" in
       fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
       appstream desktop-file-utils
       python3 python3-distributed python3-dask
+      xvfb openbox xdotool
+      mandoc
     )
     ;;
   fuzz) packages=(clang libclang-rt-14-dev) ;;

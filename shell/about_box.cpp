@@ -51,6 +51,8 @@ TAboutBox::TAboutBox(QWidget* font_source)
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setWindowTitle(QString::fromUtf8("バージョン情報"));
   setModal(false);
+  // Only the main window keeps the program running; closing it ends the program.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(ClientWidth, ClientHeight);
   QFont font = font_source ? font_source->font() : QDialog::font();
   // The box is set in a smaller face than the main window; at 11 pixels the credit line fits

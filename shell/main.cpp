@@ -4,11 +4,12 @@
 #include <QTranslator>
 #include <QLineEdit>
 
-#include "settings/setdir_form.h"
 #include "shell/about_box.h"
+#include "shell/file_name_text.h"
 #include "shell/main_form.h"
 #include "shell/program_arguments.h"
 #include "shell/program_icon.h"
+#include "shell/setdir_form.h"
 #include "shell/shell_services.h"
 
 int main(int argc, char** argv) {
@@ -44,8 +45,7 @@ int main(int argc, char** argv) {
 
   // One optional file, as the desktop's "open with" passes it: into the file-name box, with
   // no command run.
-  if (arguments.file_name)
-    mainform->Edit1->setText(QFile::decodeName(arguments.file_name->c_str()));
+  if (arguments.file_name) mainform->Edit1->setText(FileNameToText(*arguments.file_name));
 
   mainform->show();
   QApplication::exec();

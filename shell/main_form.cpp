@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,14 +18,14 @@
 #include "commands/delete_named_file.h"
 #include "commands/identify_file.h"
 #include "engine/classify_file.h"
-#include "platform/code_page.h"
 #include "settings/program_dir.h"
-#include "settings/setdir_form.h"
 #include "settings/settings_location.h"
 #include "settings/startup_settings.h"
 #include "shell/about_box.h"
+#include "shell/file_name_text.h"
 #include "shell/help.h"
 #include "shell/program_icon.h"
+#include "shell/setdir_form.h"
 #include "shell/shell_services.h"
 #include "shell/ui_font.h"
 
@@ -155,9 +155,7 @@ void Tmainform::ShowError(std::string_view text) {
 }
 
 std::string Tmainform::Edit1Text() const {
-  const QByteArray bytes = QFile::encodeName(Edit1->text());
-  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  return std::string(CutToBytes(text, MaxNameBytes));
+  return FileNameFromText(Edit1->text());
 }
 
 int Tmainform::OuterWidth() const {
@@ -173,7 +171,7 @@ bool Tmainform::ExecuteOpenDialog(TOpenDialog& dialog) {
 }
 
 void Tmainform::SetFileNameText(std::string_view text) {
-  Edit1->setText(QFile::decodeName(std::string(text).c_str()));
+  Edit1->setText(FileNameToText(text));
 }
 
 void Tmainform::SetBusyCursor() {
@@ -189,16 +187,16 @@ void Tmainform::SetResultText(std::string_view text) {
 }
 
 void Tmainform::Button1Click() {
-  IdentifyFile(Edit1Text(), *this, files_);
+  IdentifyFile(Edit1Text(), *this, files_, reading_);
 }
 void Tmainform::KJ1Click() {
-  IdentifyFile(Edit1Text(), *this, files_);
+  IdentifyFile(Edit1Text(), *this, files_, reading_);
 }
 void Tmainform::Button2Click() {
-  CorrectExtension(Edit1Text(), *this, files_);
+  CorrectExtension(Edit1Text(), *this, files_, reading_);
 }
 void Tmainform::KC1Click() {
-  CorrectExtension(Edit1Text(), *this, files_);
+  CorrectExtension(Edit1Text(), *this, files_, reading_);
 }
 void Tmainform::Button3Click() {
   DeleteNamedFile(Edit1Text(), *this);
@@ -266,6 +264,17 @@ void Tmainform::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
 }
 
+// Closing the main window ends the program whichever secondary window shows: that window
+// goes with it, and nothing of it is stored. (Those windows never keep the program running;
+// see their WA_QuitOnClose.)
+void Tmainform::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (!event->isAccepted()) return;
+  for (QWidget* window : {static_cast<QWidget*>(setdirform), static_cast<QWidget*>(AboutBox)}) {
+    if (window != nullptr) window->hide();
+  }
+}
+
 void Tmainform::dragEnterEvent(QDragEnterEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
@@ -275,7 +284,11 @@ void Tmainform::dragEnterEvent(QDragEnterEvent* event) {
 void Tmainform::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  Edit1->setText(urls.first().toLocalFile());
+  // The URL carries the name's bytes percent-encoded; toLocalFile() would decode them as
+  // UTF-8 and lose any that are not.
+  const QByteArray path =
+      QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
+  Edit1->setText(FileNameToText(std::string_view(path.constData(), path.size())));
   event->acceptProposedAction();
 }
 

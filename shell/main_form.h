@@ -6,6 +6,7 @@
 #include "platform/open_dialog.h"
 #include "platform/posix_file_reader.h"
 #include "platform/user_interface.h"
+#include "shell/background_reading.h"
 
 class QAction;
 class QLabel;
@@ -35,7 +36,7 @@ class Tmainform : public QMainWindow, public UserInterface {
   // a critical message box; the program goes on.
   void ShowError(std::string_view text);
 
-  // The text of Edit1 as the commands take it: bytes, cut to 255 without splitting a character.
+  // The text of Edit1 as the commands take it: the file name's bytes, whole, as typed.
   std::string Edit1Text() const;
 
   // Outer width: the window with its frame, where the window system reports one.
@@ -92,6 +93,7 @@ class Tmainform : public QMainWindow, public UserInterface {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -110,6 +112,7 @@ class Tmainform : public QMainWindow, public UserInterface {
 
   ShellServices& services_;
   PosixFileReader files_;
+  BackgroundReading reading_{this};
   QSize frame_extra_{0, 0};  // outer size less the window's own
 };
 

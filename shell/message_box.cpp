@@ -34,6 +34,9 @@ int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view capt
                    unsigned flags) {
   QMessageBox box(parent);
   box.setWindowModality(Qt::ApplicationModal);
+  // Above every window of the program, the stay-on-top dialogs included: a box hidden under
+  // one would block all input with its button out of sight.
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setWindowTitle(FromBytes(caption));
   box.setText(FromBytes(text));
   box.setIcon(IconOf(flags));

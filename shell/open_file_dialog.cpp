@@ -1,15 +1,12 @@
 #include "shell/open_file_dialog.h"
 
-#include <QFile>
 #include <QFileDialog>
+
+#include "shell/file_name_text.h"
 
 namespace qorvinta {
 
 namespace {
-
-QString FromBytes(const std::string& bytes) {
-  return QFile::decodeName(bytes.c_str());
-}
 
 // "description|pattern|..." as Qt's "description (pattern)" entries. "*.*" hides names
 // without a dot on POSIX; every file is "*" here.
@@ -30,13 +27,14 @@ QStringList QtFilters(const std::string& filter) {
 bool RunOpenFileDialog(QWidget* parent, TOpenDialog& dialog) {
   QFileDialog box(parent);
   box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // never under the stay-on-top dialogs
   box.setAcceptMode(QFileDialog::AcceptOpen);
   box.setFileMode(QFileDialog::AnyFile);
   box.setNameFilters(QtFilters(dialog.Filter));
-  if (!dialog.InitialDir.empty()) box.setDirectory(FromBytes(dialog.InitialDir));
-  if (!dialog.FileName.empty()) box.selectFile(FromBytes(dialog.FileName));
+  if (!dialog.InitialDir.empty()) box.setDirectory(FileNameToText(dialog.InitialDir));
+  if (!dialog.FileName.empty()) box.selectFile(FileNameToText(dialog.FileName));
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
-  dialog.FileName = QFile::encodeName(box.selectedFiles().first()).toStdString();
+  dialog.FileName = FileNameFromDialogText(box.selectedFiles().first());
   return true;
 }
 

@@ -1,12 +1,9 @@
 #include "shell/shell_services.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QStringList>
-
 #include "settings/program_dir.h"
 #include "shell/message_box.h"
 #include "shell/open_file_dialog.h"
+#include "shell/start_detached.h"
 
 namespace qorvinta {
 
@@ -24,9 +21,9 @@ class RealShellServices final : public ShellServices {
   }
 
   bool OpenDocument(const std::string& path) override {
-    // An argument vector, never a shell line: the path is only ever a path.
-    return QProcess::startDetached(QStringLiteral("xdg-open"),
-                                   QStringList{QFile::decodeName(path.c_str())});
+    // An argument vector, never a shell line: the path is only ever a path, passed as its
+    // bytes (Qt's own process start would re-encode it and lose bytes that are not UTF-8).
+    return StartDetached({"xdg-open", path});
   }
 
   std::string ProgramDirectory() override { return ComputeProgramDir(); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tests/cli/cli_runner.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
@@ -14,35 +15,13 @@ namespace {
 
 using testing::BinaryBytes;
 using testing::CompoundBytes;
+using testing::Locale;
 using testing::Placed;
 using testing::ProcessResult;
+using testing::RunCli;
 using testing::RunProcess;
 using testing::TempDir;
 using testing::TextBytes;
-
-// Runs the command in this process, its output captured in memory.
-ProcessResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), "qorvinta-identify");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  char* out_data = nullptr;
-  char* err_data = nullptr;
-  std::size_t out_size = 0;
-  std::size_t err_size = 0;
-  std::FILE* out = ::open_memstream(&out_data, &out_size);
-  std::FILE* err = ::open_memstream(&err_data, &err_size);
-  ProcessResult result;
-  result.status = RunIdentifyCli(static_cast<int>(args.size()), argv.data(), out, err);
-  std::fclose(out);
-  std::fclose(err);
-  result.out.assign(out_data, out_size);
-  result.err.assign(err_data, err_size);
-  std::free(out_data);
-  std::free(err_data);
-  return result;
-}
 
 class IdentifyCliTest : public ::testing::Test {
  protected:
@@ -53,6 +32,7 @@ class IdentifyCliTest : public ::testing::Test {
     odd = dir.Write("caf\xe9.exe", Placed(BinaryBytes(60), 1, "MZ"));  // not UTF-8
     std::filesystem::create_directory(dir.Name("folder"));
   }
+  Locale japanese{"ja_JP.UTF-8"};
   TempDir dir;
   std::string text, gif, excel, odd;
 };
@@ -79,7 +59,7 @@ TEST_F(IdentifyCliTest, MissingAndNonRegularNamesAreReportedAndTheRestGoOn) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "108\t" + gif + "\n1\t" + text + "\n");
   EXPECT_EQ(r.err, "qorvinta-identify: " + missing + ": ファイルが存在しません\n" +
-                       "qorvinta-identify: " + dir.Name("folder") + ": ファイルが存在しません\n" +
+                       "qorvinta-identify: " + dir.Name("folder") + ": フォルダです\n" +
                        "qorvinta-identify: : ファイルが存在しません\n");
 }
 

@@ -71,12 +71,21 @@ TEST_F(FileCommandsTest, RenamesToTheExtensionOfTheKind) {
       {"MEMO.表", TextBytes(40), "txt", "MEMO.txt"},
       {"LIB.DLL", Exe, "exe", "LIB.exe"},
       {"名前 の ある.gif", Placed(BinaryBytes(100), 1, "MAKI01"), "mki", "名前 の ある.mki"},
+      // A leading full stop marks a hidden file, not an extension.
+      {".profile", TextBytes(40), "txt", ".profile.txt"},
+      {".notes.txt", WordSix, "doc", ".notes.doc"},
+      {"OLD.DIR/.config", Exe, "exe", "OLD.DIR/.config.exe"},
+      // A read-only file is renamed all the same.
+      {"read only.TXT", WordSix, "doc", "read only.doc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;  // several cases lead to the same new name
     fs::create_directory(dir.Name("OLD.DIR"));
     const std::string path = dir.Write(c.name, c.bytes);
+    if (c.name.starts_with("read only")) {
+      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    }
     ui.answers = {IDYES};
     ui.boxes.clear();
     Correct(path);
@@ -133,6 +142,17 @@ TEST_F(FileCommandsTest, ExistingTargetIsNeverReplaced) {
   EXPECT_EQ(ReadAll(dir.Name("REPORT.doc")), other);
 }
 
+TEST_F(FileCommandsTest, ANewNameTooLongForTheFileSystemIsNotCutAndFails) {
+  // 253 bytes: the name itself is fine, with ".txt" it is longer than a name may be.
+  const std::string path = dir.Write(std::string(253, 'm'), TextBytes(40));
+  ui.answers = {IDYES};
+  Correct(path);
+  EXPECT_EQ(ui.boxes, std::vector<ShownBox>{Question("txt")});
+  EXPECT_EQ(ui.result, ExtensionNotChanged("txt"));
+  EXPECT_EQ(ReadAll(path), TextBytes(40));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileCommandsTest, RenameInAReadOnlyFolderFails) {
   const std::string path = dir.Write("REPORT.TXT", WordSix);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
@@ -174,6 +194,20 @@ TEST_F(FileCommandsTest, AfterARenameTheOldNameIsMissingAndTheNewOneIsReadAfresh
   EXPECT_EQ(LastFileName, dir.Name("REPORT.doc"));
 }
 
+TEST_F(FileCommandsTest, ANameWithANulByteNamesNoFile) {
+  // Cut at the NUL on its way to the system, the name would denote the file before it.
+  const std::string path = dir.Write("REPORT.TXT", WordSix);
+  const std::string with_nul = path + std::string(1, '\0') + ".bak";
+  IdentifyFile(with_nul, ui, files);
+  Correct(with_nul);
+  ui.answers = {IDYES};
+  Delete(with_nul);
+  EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{"ファイルが存在しません!", "警告", 0x30},
+                                             {"ファイルが存在しません!", "警告", 0x30},
+                                             {"ファイルが存在しません！", "警告", 0x30}}));
+  EXPECT_EQ(ReadAll(path), WordSix);
+}
+
 TEST_F(FileCommandsTest, DeleteWarningsEndInFullWidthMarks) {
   fs::create_directory(dir.Name("folder"));
   const std::pair<std::string, std::string> cases[] = {
@@ -209,6 +243,15 @@ TEST_F(FileCommandsTest, RefusedDeleteSaysSoAndKeepsTheFile) {
   ui.answers = {IDYES};
   Delete("/proc/self/mem");
   EXPECT_EQ(ui.result, "実行中のため削除できませんでした。");
+
+  // A file nobody may write is read-only: refused, also for root.
+  const std::string read_only = dir.Write("read only.txt", TextBytes(5));
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  ui.result = "前の結果";
+  ui.answers = {IDYES};
+  Delete(read_only);
+  EXPECT_EQ(ui.result, "実行中のため削除できませんでした。");
+  EXPECT_TRUE(fs::exists(read_only));
 
   const std::string path = dir.Write("keep.txt", TextBytes(5));
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);

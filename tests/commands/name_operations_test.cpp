@@ -6,7 +6,7 @@ namespace qorvinta {
 namespace {
 
 constexpr NameSyntax Posix{CodePage::Utf8, false};
-constexpr NameSyntax WindowsSjis{CodePage::ShiftJis, true};
+constexpr NameSyntax WindowsSjis{CodePage::ShiftJis, true, false};
 
 // 表 in Shift-JIS is 95 5C: its second byte is the backslash's value.
 const std::string Hyou = "\x95\x5C";
@@ -25,7 +25,16 @@ TEST(ExtractFileExt, Cases) {
       {"REPORT.", Posix, "."},
       {"MEMO.表", Posix, ".表"},
       {"archive.tar.gz", Posix, ".gz"},
-      {".profile", Posix, ".profile"},
+      // A full stop that begins the last component marks a hidden file.
+      {".profile", Posix, ""},
+      {".notes.txt", Posix, ".txt"},
+      {"dir/.config", Posix, ""},
+      {"/home/u/.bashrc.bak", Posix, ".bak"},
+      {"dir.d/.x", Posix, ""},
+      {".hidden.", Posix, "."},
+      {"..txt", Posix, ".txt"},
+      {".profile", WindowsSjis, ".profile"},
+      {"C:\\.profile", WindowsSjis, ".profile"},
       {"", Posix, ""},
       {"dir.d/", Posix, ""},
       {"a\\b.c\\d", Posix, ".c\\d"},  // a backslash is an ordinary character here
@@ -53,6 +62,8 @@ TEST(ChangeFileExt, Cases) {
       {"REPORT.", Posix, "REPORT.doc"},
       {"MEMO.表", Posix, "MEMO.doc"},
       {"名前 付き", Posix, "名前 付き.doc"},
+      {".profile", Posix, ".profile.doc"},
+      {"dir/.notes.txt", Posix, "dir/.notes.doc"},
       {"C:\\OLD.DIR\\REPORT", WindowsSjis, "C:\\OLD.DIR\\REPORT.doc"},
       {"MEMO." + Hyou, WindowsSjis, "MEMO.doc"},
       {"C:\\DIR." + So + "\\NAME", WindowsSjis, "C:\\DIR." + So + "\\NAME.doc"},
@@ -62,18 +73,19 @@ TEST(ChangeFileExt, Cases) {
   }
 }
 
-TEST(ChangeFileExt, ResultIsCutTo255BytesWithoutSplittingACharacter) {
+TEST(ChangeFileExt, ResultIsNeverCut) {
+  // A name the file system cannot take is refused by the rename, never shortened into the
+  // name of some other file.
   const std::string ascii(253, 'a');
-  EXPECT_EQ(ChangeFileExt(ascii, ".doc"), ascii + ".d");
+  EXPECT_EQ(ChangeFileExt(ascii, ".doc"), ascii + ".doc");
 
-  // 84 three-byte characters are 252 bytes; appending ".doc" gives 256.
-  std::string japanese;
+  std::string japanese;  // 84 three-byte characters: 252 bytes
   for (int i = 0; i < 84; ++i) japanese += "表";
-  EXPECT_EQ(ChangeFileExt(japanese, ".doc"), japanese + ".do");
+  EXPECT_EQ(ChangeFileExt(japanese + ".txt", ".docx"), japanese + ".docx");
 
-  std::string sjis(252, 'a');
-  const std::string cut = ChangeFileExt(sjis + "." + Hyou + Hyou, "." + Hyou + Hyou, WindowsSjis);
-  EXPECT_EQ(cut, sjis + "." + Hyou);
+  const std::string sjis(252, 'a');
+  EXPECT_EQ(ChangeFileExt(sjis + "." + Hyou + Hyou, "." + Hyou + Hyou, WindowsSjis),
+            sjis + "." + Hyou + Hyou);
 }
 
 TEST(SameExtension, FoldsOnlyAsciiLetters) {

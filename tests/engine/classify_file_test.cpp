@@ -98,6 +98,40 @@ TEST_F(ClassifyFileTest, NameIsRememberedBeforeTheRead) {
   EXPECT_EQ(files.opens, 3);
 }
 
+// A read that the user cancels before it ends.
+class CancelledReading final : public KindReading {
+ public:
+  std::optional<KindCode> Read(FileReader&, const std::string&) override {
+    ++reads;
+    return std::nullopt;
+  }
+  int reads = 0;
+};
+
+TEST_F(ClassifyFileTest, CancelledReadGivesNoKindAndIsReadAgainNextTime) {
+  EXPECT_EQ(Classify("memo.txt"), KindText);
+  CancelledReading cancelled;
+  EXPECT_EQ(ClassifyFile("prog", ui, files, cancelled), std::nullopt);
+  EXPECT_EQ(cancelled.reads, 1);
+  EXPECT_EQ(LastFileName, "prog");
+  EXPECT_EQ(LastKind, KindUnreadable);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"busy", "restore", "busy", "restore"}));
+  EXPECT_EQ(Classify("prog"), 105);
+  EXPECT_EQ(files.opens, 2);
+}
+
+TEST_F(ClassifyFileTest, NameSwappedAfterTheExistenceTestIsMissingAndReadAgainNextTime) {
+  files.swapped_name = "prog";
+  EXPECT_EQ(Classify("prog"), std::nullopt);
+  EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{"ファイルが存在しません!", "警告", 0x30}}));
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"busy", "restore", "box"}));
+  EXPECT_EQ(LastKind, KindUnreadable);
+
+  files.swapped_name.clear();
+  EXPECT_EQ(Classify("prog"), 105);
+}
+
 TEST_F(ClassifyFileTest, RemovedFileIsMissingDespiteTheMemory) {
   EXPECT_EQ(Classify("prog"), 105);
   files.files.erase("prog");

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
 #include "shell/program_icon.h"
+#include "shell/ui_font.h"
 
 namespace qorvinta {
 namespace {
@@ -34,6 +37,39 @@ TEST(AboutBox, LayoutAndTexts) {
     EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width())
         << label->text().toStdString();
     EXPECT_LE(label->geometry().right(), box.Panel1->width() - 2);
+  }
+}
+
+// Rows of ink the character leaves below the baseline, drawn in the font.
+int InkBelowBaseline(const QFont& font, QChar c) {
+  QImage image(40, 40, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  constexpr int Baseline = 20;
+  painter.drawText(10, Baseline, QString(c));
+  painter.end();
+  int rows = 0;
+  for (int y = Baseline; y < image.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < image.width(); ++x) ink |= qGray(image.pixel(x, y)) < 250;
+    rows += ink;
+  }
+  return rows;
+}
+
+TEST(AboutBox, FullStopsReadAsFullStops) {
+  // A full stop with a tail below the baseline reads as a comma: "Version 2,13".
+  QWidget window;  // the main window's font, which the box takes as the program does
+  window.setFont(UiFont());
+  TAboutBox box(&window);
+  QLineEdit edit(&window);
+  for (const QFont& font : {box.Version->font(), box.Copyright->font(), edit.font()}) {
+    SCOPED_TRACE(QFontInfo(font).family().toStdString() + " " +
+                 std::to_string(QFontInfo(font).pixelSize()));
+    EXPECT_EQ(InkBelowBaseline(font, QLatin1Char('.')), 0);
+    EXPECT_GT(InkBelowBaseline(font, QLatin1Char(',')), 0);  // the measure tells them apart
   }
 }
 

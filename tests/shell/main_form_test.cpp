@@ -19,8 +19,8 @@
 
 #include "engine/classify_file.h"
 #include "settings/ini_file.h"
-#include "settings/setdir_form.h"
 #include "shell/about_box.h"
+#include "shell/setdir_form.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_shell_services.h"
 #include "tests/support/temp_dir.h"
@@ -223,27 +223,72 @@ TEST_F(MainFormTest, EnterAndEscapeInTheFileNameBoxStartNothing) {
   EXPECT_TRUE(form->isVisible());
 }
 
-TEST_F(MainFormTest, FileNameIsCutTo255BytesWithoutSplittingACharacter) {
+TEST_F(MainFormTest, FileNameReachesTheCommandWhole) {
   SetEdit1(std::string(300, 'a'));
-  EXPECT_EQ(form->Edit1Text(), std::string(255, 'a'));
-  std::string japanese;
-  for (int i = 0; i < 100; ++i) japanese += "表";
-  SetEdit1(japanese);
-  EXPECT_EQ(form->Edit1Text(), japanese.substr(0, 255));
-  SetEdit1("a" + japanese);
-  EXPECT_EQ(form->Edit1Text(), "a" + japanese.substr(0, 252));
+  EXPECT_EQ(form->Edit1Text(), std::string(300, 'a'));
   SetEdit1("  spaced  ");
   EXPECT_EQ(form->Edit1Text(), "  spaced  ");
 
-  // The cut name reaches the command: a file named by the first 255 bytes is found.
+  // A 255-byte path and the same path with ".bak": every command acts on the .bak file.
   TempDir dir;
-  dir.Write(std::string(255, 'a'), TextBytes(10));
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  SetEdit1(std::string(300, 'a'));
+  const std::string short_name = "報告書.txt";
+  const std::size_t pad = 255 - dir.path().string().size() - 2 - short_name.size();
+  std::filesystem::create_directory(dir.Name(std::string(pad, 'd')));
+  const std::string kept = dir.Name(std::string(pad, 'd') + "/" + short_name);
+  ASSERT_EQ(kept.size(), 255u);
+  dir.Write(kept.substr(dir.path().string().size() + 1), Placed(BinaryBytes(100), 1, "GIF8"));
+  const std::string bak =
+      dir.Write(kept.substr(dir.path().string().size() + 1) + ".bak", TextBytes(50));
+  ASSERT_EQ(bak.size(), 259u);
+
+  SetEdit1(bak);
   form->Button1->click();
-  std::filesystem::current_path(cwd);
   EXPECT_EQ(Edit2(), "これはテキスト(TXT)ファイルです。");
+  dialogs.answers = {IDNO};
+  form->Button2->click();
+  EXPECT_EQ(dialogs.boxes.back().text, "拡張子を txt に変更しますか。");
+  dialogs.answers = {IDYES};
+  form->Button3->click();
+  EXPECT_EQ(Edit2(), "削除しました。");
+  EXPECT_FALSE(std::filesystem::exists(bak));
+  EXPECT_EQ(testing::ReadAll(kept), Placed(BinaryBytes(100), 1, "GIF8"));
+
+  // A name longer than the file system takes names no file.
+  dialogs.boxes.clear();
+  SetEdit1(dir.Name(std::string(300, 'x')));
+  form->Button1->click();
+  form->Button3->click();
+  EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{{"ファイルが存在しません!", "警告", 0x30},
+                                                  {"ファイルが存在しません！", "警告", 0x30}}));
+}
+
+TEST_F(MainFormTest, NamesThatAreNotUtf8ReachTheFileSystemByteForByte) {
+  TempDir dir;
+  // 表ア in Shift-JIS, as unpacked from an old archive.
+  const std::string sjis = dir.Write("\x95\x5c\x83\x41.txt", TextBytes(30));
+  const std::string other = dir.Write("\x96\x5c\x83\x41.txt", TextBytes(30));  // same look in Qt
+
+  form->SetFileNameText(sjis);
+  EXPECT_EQ(form->Edit1Text(), sjis);
+  form->Button1->click();
+  EXPECT_EQ(Edit2(), "これはテキスト(TXT)ファイルです。");
+
+  // Dropped: the URL carries the bytes percent-encoded.
+  form->Edit1->clear();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromEncoded(QByteArray("file://") +
+                                  QByteArray::fromStdString(sjis).toPercentEncoding("/"))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+  EXPECT_EQ(form->Edit1Text(), sjis);
+
+  dialogs.answers = {IDYES};
+  form->Button3->click();
+  EXPECT_EQ(Edit2(), "削除しました。");
+  EXPECT_FALSE(std::filesystem::exists(sjis));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(MainFormTest, ExitButtonAndMenuCloseTheWindow) {

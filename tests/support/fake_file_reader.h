@@ -20,6 +20,7 @@ class FakeFileReader : public FileReader {
   // Faults: a name whose open fails, the n-th read (1-based, counted over the fake's life)
   // that fails, and a close that fails.
   std::string fail_open_name;
+  std::string swapped_name;  // opens as something other than the existence test saw
   int fail_read_number = 0;
   bool fail_close = false;
 
@@ -31,7 +32,8 @@ class FakeFileReader : public FileReader {
 
   bool Open(const std::string& name) override {
     ++opens;
-    if (name == fail_open_name || files.count(name) == 0) return false;
+    found_no_file_ = name == swapped_name;
+    if (found_no_file_ || name == fail_open_name || files.count(name) == 0) return false;
     current_ = &files[name];
     is_open = true;
     return true;
@@ -46,6 +48,8 @@ class FakeFileReader : public FileReader {
     return static_cast<std::ptrdiff_t>(n);
   }
 
+  bool OpenFoundNoFile() const override { return found_no_file_; }
+
   bool Close() override {
     const bool was_open = is_open;
     is_open = false;
@@ -55,6 +59,7 @@ class FakeFileReader : public FileReader {
 
  private:
   Bytes* current_ = nullptr;
+  bool found_no_file_ = false;
 };
 
 }  // namespace qorvinta::testing

@@ -1,13 +1,13 @@
-#include "settings/directory_list_box.h"
+#include "shell/directory_list_box.h"
 
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <filesystem>
 
 #include "platform/file_operations.h"
 #include "platform/volumes.h"
+#include "shell/file_name_text.h"
 
 namespace qorvinta {
 
@@ -37,11 +37,19 @@ TDirectoryListBox::TDirectoryListBox(std::vector<std::string> volumes, QWidget* 
     : QListWidget(parent), volumes_(std::move(volumes)), directory_(Normalized(CurrentFolder())) {
   setUniformItemSizes(true);
   Rebuild();
-  auto open_row = [this](QListWidgetItem* item) {
-    SetDirectory(QFile::encodeName(item->data(PathRole).toString()).toStdString());
-  };
-  connect(this, &QListWidget::itemDoubleClicked, this, open_row);
-  connect(this, &QListWidget::itemActivated, this, open_row);
+  // One signal opens a row: Qt raises itemActivated for a double-click and for Enter alike.
+  // The move rebuilds the list and so deletes the row under the view that is still handling
+  // the click; it therefore waits for the event loop.
+  connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (item == nullptr) return;
+    const QByteArray path = item->data(PathRole).toByteArray();
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+          SetDirectory(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 std::string TDirectoryListBox::Drive() const {
@@ -69,9 +77,9 @@ void TDirectoryListBox::SetDrive(const std::string& drive) {
 void TDirectoryListBox::Rebuild() {
   clear();
   auto add_row = [this](const std::string& full, const std::string& label, int depth) {
-    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) +
-                                     QFile::decodeName(label.c_str()));
-    item->setData(PathRole, QFile::decodeName(full.c_str()));
+    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + FileNameToText(label));
+    // The path's bytes themselves: a name need not be valid UTF-8.
+    item->setData(PathRole, QByteArray(full.data(), static_cast<qsizetype>(full.size())));
     item->setSizeHint(QSize(0, RowHeight));
     addItem(item);
     return item;

@@ -1,17 +1,17 @@
-#include "settings/drive_box.h"
+#include "shell/drive_box.h"
 
-#include <QFile>
+#include "shell/file_name_text.h"
 
 namespace qorvinta {
 
 TDriveComboBox::TDriveComboBox(std::vector<std::string> volumes, const std::string& drive,
                                QWidget* parent)
     : QComboBox(parent) {
-  for (const std::string& v : volumes) addItem(QFile::decodeName(v.c_str()));
+  for (const std::string& v : volumes) addItem(FileNameToText(v));
   drive_ = drive;
   setCurrentIndex(IndexOf(drive));
   connect(this, &QComboBox::activated, this, [this](int index) {
-    const std::string chosen = QFile::encodeName(itemText(index)).toStdString();
+    const std::string chosen = FileNameFromText(itemText(index));
     if (chosen == drive_) return;
     drive_ = chosen;
     emit Changed();
@@ -19,7 +19,7 @@ TDriveComboBox::TDriveComboBox(std::vector<std::string> volumes, const std::stri
 }
 
 int TDriveComboBox::IndexOf(const std::string& drive) {
-  const QString text = QFile::decodeName(drive.c_str());
+  const QString text = FileNameToText(drive);
   int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index < 0) {
     addItem(text);  // a volume mounted since the list was made

@@ -1,6 +1,5 @@
-#include "settings/setdir_form.h"
+#include "shell/setdir_form.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,11 +9,12 @@
 #include "platform/code_page.h"
 #include "platform/file_operations.h"
 #include "platform/volumes.h"
-#include "settings/directory_list_box.h"
-#include "settings/drive_box.h"
 #include "settings/ini_file.h"
 #include "settings/program_dir.h"
 #include "settings/settings_location.h"
+#include "shell/directory_list_box.h"
+#include "shell/drive_box.h"
+#include "shell/file_name_text.h"
 
 namespace qorvinta {
 
@@ -43,6 +43,8 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
       ui_(ui) {
   setWindowTitle(QString::fromUtf8("検索ディレクトリの設定"));
   setModal(false);
+  // Only the main window keeps the program running; closing it ends the program.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(ClientWidth, ClientHeight);
   if (anchor) setFont(anchor->font());
   move(201, 89);
@@ -64,6 +66,9 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
   QWidget::setTabOrder(DirectoryListBox1, Button1);
   QWidget::setTabOrder(Button1, Button2);
   QWidget::setTabOrder(Button2, Edit1);
+
+  // The box starts with the folder the list shows, never empty.
+  SetEdit1(DirectoryListBox1->Directory());
 
   connect(DriveComboBox1, &TDriveComboBox::Changed, this, &Tsetdirform::DriveComboBox1Change);
   connect(DirectoryListBox1, &TDirectoryListBox::Changed, this,
@@ -106,6 +111,9 @@ void Tsetdirform::Formshow() {
   if (DirectoryExists(folder)) {
     DirectoryListBox1->SetDirectory(folder);
     DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
+    // A list that already showed the folder did not move and raised nothing; the box must
+    // show the folder all the same, or OK would store whatever it held before.
+    SetEdit1(DirectoryListBox1->Directory());
   }
 }
 
@@ -123,8 +131,7 @@ void Tsetdirform::DirectoryListBox1Change() {
 }
 
 void Tsetdirform::Button1Click() {
-  const QByteArray bytes = QFile::encodeName(Edit1->text());
-  std::string folder(CutToBytes(std::string_view(bytes.constData(), bytes.size()), MaxNameBytes));
+  std::string folder(CutToBytes(FileNameFromText(Edit1->text()), MaxNameBytes));
   if (folder.empty() || folder.back() != '/') {
     if (folder.size() < MaxNameBytes) folder.push_back('/');
   }
@@ -143,7 +150,7 @@ void Tsetdirform::Button2Click() {
 }
 
 void Tsetdirform::SetEdit1(const std::string& text) {
-  Edit1->setText(QFile::decodeName(text.c_str()));
+  Edit1->setText(FileNameToText(text));
 }
 
 }  // namespace qorvinta

@@ -1,4 +1,4 @@
-#include "settings/setdir_form.h"
+#include "shell/setdir_form.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,13 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 
-#include "settings/directory_list_box.h"
-#include "settings/drive_box.h"
 #include "settings/ini_file.h"
 #include "settings/program_dir.h"
 #include "settings/settings_location.h"
+#include "shell/directory_list_box.h"
+#include "shell/drive_box.h"
 #include "tests/support/fake_user_interface.h"
 #include "tests/support/temp_dir.h"
 
@@ -113,18 +115,34 @@ TEST_F(SetdirFormTest, FollowsTheMainWindowAtEachShowing) {
   EXPECT_EQ(form->pos(), QPoint(anchor.frameGeometry().x() + 90, anchor.frameGeometry().y() + 60));
 }
 
-TEST_F(SetdirFormTest, MissingStoredFolderLeavesTheListWhereItWas) {
+TEST_F(SetdirFormTest, MissingStoredFolderLeavesTheListAndTheBoxWhereTheyWere) {
   Store(work.Name("gone") + "/");
   Show();
   EXPECT_EQ(form->DirectoryListBox1->Directory(), work.path().string());
-  EXPECT_EQ(Edit1(), "");
-}
-
-TEST_F(SetdirFormTest, StoredFolderEqualToTheListsRaisesNoChange) {
-  Store(work.path().string());
+  EXPECT_EQ(Edit1(), work.path().string());  // the box opens on what the list shows
   form->Edit1->setText("typed before");
+  form->Button2->click();
   Show();
   EXPECT_EQ(Edit1(), "typed before");
+}
+
+TEST_F(SetdirFormTest, StoredFolderTheListAlreadyShowsStillFillsTheBox) {
+  // A first start from the program folder: the list is there already, and the stored folder
+  // differs from its form only by the final '/'.
+  fs::current_path(program);
+  form = std::make_unique<Tsetdirform>(&anchor, ui);
+  ui.dialog = form.get();
+  QSignalSpy moves(form->DirectoryListBox1, &TDirectoryListBox::Changed);
+  for (const std::string& stored : {program, work.Name("Program Files")}) {
+    SCOPED_TRACE(stored);
+    Store(stored);
+    form->Edit1->clear();
+    Show();
+    EXPECT_EQ(Edit1(), work.Name("Program Files"));
+    form->Button1->click();
+    EXPECT_EQ(Stored(), program);
+  }
+  EXPECT_EQ(moves.count(), 0);
 }
 
 TEST_F(SetdirFormTest, OkAppendsASlashOnlyWhereNeeded) {
@@ -170,6 +188,65 @@ TEST_F(SetdirFormTest, FolderListShowsTheChainThenTheSubfolders) {
   EXPECT_EQ(rows.front(), "/");
   EXPECT_EQ(rows[rows.size() - 2], "データ");
   EXPECT_EQ(rows.back(), "Sub");
+}
+
+// Rows of the folder list by their shown name (without the indentation).
+QListWidgetItem* Row(TDirectoryListBox* list, const QString& name) {
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->text().trimmed() == name) return list->item(i);
+  }
+  return nullptr;
+}
+
+TEST_F(SetdirFormTest, FoldersOpenByDoubleClickAndByEnterOnce) {
+  fs::create_directories(work.Name("データ/Sub/Deeper"));
+  fs::create_directories(work.Name("\x95\x5C"));  // a Shift-JIS name, not UTF-8
+  Show();
+  TDirectoryListBox* list = form->DirectoryListBox1;
+  list->SetDirectory(work.path().string());
+  QSignalSpy moves(list, &TDirectoryListBox::Changed);
+
+  auto double_click = [&](const QString& name) {
+    QListWidgetItem* row = Row(list, name);
+    ASSERT_NE(row, nullptr) << name.toStdString();
+    list->scrollToItem(row);
+    QApplication::processEvents();
+    // Through the window, as the window system delivers it: two clicks that Qt itself turns
+    // into a double-click.
+    const QPoint at = list->viewport()->mapTo(form.get(), list->visualItemRect(row).center());
+    QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+  };
+  double_click(QString::fromUtf8("データ"));
+  EXPECT_EQ(list->Directory(), work.Name("データ"));
+  double_click("Sub");
+  EXPECT_EQ(list->Directory(), work.Name("データ/Sub"));
+  EXPECT_EQ(moves.count(), 2);
+  EXPECT_EQ(Edit1(), work.Name("データ/Sub"));
+  EXPECT_EQ(fs::current_path(), fs::path(work.Name("データ/Sub")));
+
+  // Enter on the current row, and a click then Enter.
+  list->setFocus();
+  list->setCurrentItem(Row(list, "Deeper"));
+  QTest::keyClick(list, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(list->Directory(), work.Name("データ/Sub/Deeper"));
+  list->scrollToItem(Row(list, QString::fromUtf8("データ")));
+  QApplication::processEvents();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(Row(list, QString::fromUtf8("データ"))).center());
+  QTest::keyClick(list, Qt::Key_Enter);
+  QApplication::processEvents();
+  EXPECT_EQ(list->Directory(), work.Name("データ"));
+  EXPECT_EQ(moves.count(), 4);
+
+  // A folder whose name is not UTF-8 is entered under its own bytes.
+  list->SetDirectory(work.path().string());
+  double_click(QString(QChar(0xDC95)) + QLatin1Char('\\'));
+  EXPECT_EQ(list->Directory(), work.Name("\x95\x5C"));
+  EXPECT_EQ(fs::current_path(), fs::path(work.Name("\x95\x5C")));
+  form->Button1->click();
+  EXPECT_EQ(Stored(), work.Name("\x95\x5C") + "/");
 }
 
 TEST_F(SetdirFormTest, UnusableDriveReturnsToTheListsDrive) {

@@ -1,0 +1,154 @@
+#include "cli/extension_fixer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/name_operations.h"
+#include "platform/file_operations.h"
+
+namespace qorvinta {
+
+namespace {
+
+// The name with the extension of its kind, changed in its last component only; nullopt when
+// that component would grow too long for the file system (the rule would cut it).
+std::optional<std::string> NameWithExtension(const std::string& name, std::string_view extension) {
+  const std::size_t start = name.rfind('/') + 1;  // npos + 1 == 0
+  const std::string_view base = std::string_view(name).substr(start);
+  const std::string dotted = "." + std::string(extension);
+  std::string changed = ChangeFileExt(base, dotted);
+  if (changed.size() != base.size() - ExtractFileExt(base).size() + dotted.size()) {
+    return std::nullopt;
+  }
+  return name.substr(0, start) + changed;
+}
+
+bool Exists(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+// The name as it reads from any folder.
+std::string Absolute(const std::string& name) {
+  if (name.starts_with('/')) return name;
+  char* folder = ::getcwd(nullptr, 0);
+  if (folder == nullptr) return name;
+  std::string absolute(folder);
+  std::free(folder);
+  if (!absolute.ends_with('/')) absolute += '/';
+  return absolute + name;
+}
+
+bool SameFile(const struct stat& st, const JournalEntry& entry) {
+  return st.st_dev == entry.device && st.st_ino == entry.inode;
+}
+
+std::string Arrow(std::string_view from, std::string_view to) {
+  std::string line(from);
+  line += " -> ";
+  line += to;
+  return line;
+}
+
+}  // namespace
+
+ExtensionFixer::ExtensionFixer(Report& report, bool dry_run, std::optional<std::string> journal)
+    : report_(report), dry_run_(dry_run), journal_path_(std::move(journal)) {}
+
+bool ExtensionFixer::OpenJournal() {
+  if (journal_.IsOpen()) return true;
+  if (!journal_broken_) {
+    std::optional<std::string> folder;
+    const bool created = journal_path_
+                             ? journal_.Create(*journal_path_)
+                             : (folder = DefaultJournalFolder()) && journal_.CreateIn(*folder);
+    if (created) return true;
+    journal_broken_ = true;
+    report_.Error(report_.messages().journal_failed);
+  }
+  return false;
+}
+
+void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
+  const Messages& messages = report_.messages();
+  const std::string_view extension = ExtensionForKind(kind);
+  if (extension.empty()) {
+    report_.Note(name, messages.kind_without_extension);
+    return;
+  }
+  const std::optional<std::string> new_name = NameWithExtension(name, extension);
+  if (!new_name) {
+    report_.Error(name, messages.rename_failed);
+    return;
+  }
+  if (Exists(*new_name)) {
+    report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(*new_name));
+    return;
+  }
+  if (dry_run_) {
+    report_.Record(Arrow(name, *new_name));
+    return;
+  }
+  if (!OpenJournal()) return;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    report_.Error(name, messages.rename_failed);
+    return;
+  }
+  const JournalEntry entry{Absolute(name), Absolute(*new_name), st.st_dev, st.st_ino};
+  if (!journal_.Append(entry)) {
+    journal_broken_ = true;
+    report_.Error(messages.journal_failed);
+    return;
+  }
+  if (RenameWithoutReplacing(name, *new_name)) {
+    report_.Record(Arrow(name, *new_name));
+    return;
+  }
+  // Keeps undo from touching the file that may now stand under the new name.
+  if (!journal_.AppendFailed()) journal_broken_ = true;
+  if (Exists(*new_name)) {
+    report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(*new_name));
+  } else {
+    report_.Error(name, messages.rename_failed);
+  }
+}
+
+void ExtensionFixer::Finish() {
+  if (journal_.IsOpen()) {
+    report_.Note(
+        {}, std::string(report_.messages().journal_written) + EscapeForMessage(journal_.path()));
+  }
+}
+
+void UndoJournal(const std::string& path, Report& report) {
+  const Messages& messages = report.messages();
+  const std::optional<std::vector<JournalEntry>> entries = ReadJournal(path);
+  if (!entries) {
+    report.Error(path, messages.journal_unreadable);
+    return;
+  }
+  for (auto it = entries->rbegin(); it != entries->rend(); ++it) {
+    const JournalEntry& entry = *it;
+    if (entry.failed) continue;
+    struct stat at_new {};
+    struct stat at_old {};
+    const bool new_there = ::lstat(entry.new_name.c_str(), &at_new) == 0;
+    const bool old_there = ::lstat(entry.old_name.c_str(), &at_old) == 0;
+    if (!(new_there && SameFile(at_new, entry))) {
+      // Back under its old name already (undone before, or never renamed): nothing to do.
+      if (old_there && SameFile(at_old, entry)) continue;
+      report.Error(entry.new_name,
+                   new_there ? messages.renamed_file_replaced : messages.renamed_file_gone);
+      continue;
+    }
+    if (RenameWithoutReplacing(entry.new_name, entry.old_name)) {
+      report.Record(Arrow(entry.new_name, entry.old_name));
+    } else {
+      report.Error(entry.new_name,
+                   Exists(entry.old_name) ? messages.old_name_taken : messages.rename_failed);
+    }
+  }
+}
+
+}  // namespace qorvinta

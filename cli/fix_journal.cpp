@@ -1,0 +1,177 @@
+#include "cli/fix_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+
+namespace qorvinta {
+
+namespace {
+
+constexpr std::string_view Header = "qorvinta-identify undo journal 1\n";
+constexpr std::string_view RenameTag = "rename ";
+constexpr std::string_view FailedLine = "failed";
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the folder and those above it that are missing.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+template <class Number>
+bool ParseNumber(std::string_view& text, Number& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end == text.data()) return false;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  // Never wait on a FIFO or read a device in place of a journal.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    bytes.emplace();
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        bytes.reset();
+        break;
+      }
+      if (got == 0) break;
+      bytes->append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+JournalWriter::~JournalWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool JournalWriter::Create(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd_ < 0) return false;
+  path_ = path;
+  // The journal must still be found after a crash, so its folder entry is synced too.
+  if (!WriteSynced(Header)) return false;
+  SyncFolder(FolderOf(path));
+  return true;
+}
+
+bool JournalWriter::CreateIn(const std::string& folder) {
+  if (!MakeFolders(folder)) return false;
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = folder + "/fix-" + stamp + "-" + std::to_string(::getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path =
+        base + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".journal";
+    if (Create(path)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool JournalWriter::WriteSynced(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd_, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return ::fsync(fd_) == 0;
+}
+
+bool JournalWriter::Append(const JournalEntry& entry) {
+  std::string record(RenameTag);
+  record += std::to_string(entry.device) + ' ' + std::to_string(entry.inode) + ' ' +
+            std::to_string(entry.old_name.size()) + ' ' + std::to_string(entry.new_name.size()) +
+            '\n';
+  record += entry.old_name;
+  record += entry.new_name;
+  record += '\n';
+  return WriteSynced(record);
+}
+
+bool JournalWriter::AppendFailed() {
+  return WriteSynced(std::string(FailedLine) + '\n');
+}
+
+std::optional<std::string> DefaultJournalFolder() {
+  // Only an absolute XDG_STATE_HOME counts; a relative one is to be ignored.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/qorvinta";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/qorvinta";
+  return std::nullopt;
+}
+
+std::optional<std::vector<JournalEntry>> ReadJournal(const std::string& path) {
+  const std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes || !std::string_view(*bytes).starts_with(Header)) return std::nullopt;
+  std::vector<JournalEntry> entries;
+  std::string_view rest = std::string_view(*bytes).substr(Header.size());
+  while (!rest.empty()) {
+    const std::size_t end_of_line = rest.find('\n');
+    if (end_of_line == std::string_view::npos) break;  // cut short
+    std::string_view line = rest.substr(0, end_of_line);
+    rest.remove_prefix(end_of_line + 1);
+    if (line == FailedLine) {
+      if (!entries.empty()) entries.back().failed = true;
+      continue;
+    }
+    if (!line.starts_with(RenameTag)) break;
+    line.remove_prefix(RenameTag.size());
+    JournalEntry entry;
+    std::size_t old_length = 0;
+    std::size_t new_length = 0;
+    if (!ParseNumber(line, entry.device) || !ParseNumber(line, entry.inode) ||
+        !ParseNumber(line, old_length) || !ParseNumber(line, new_length) || !line.empty()) {
+      break;
+    }
+    if (rest.size() < old_length || rest.size() - old_length <= new_length ||
+        rest[old_length + new_length] != '\n') {
+      break;  // cut short
+    }
+    entry.old_name.assign(rest.substr(0, old_length));
+    entry.new_name.assign(rest.substr(old_length, new_length));
+    rest.remove_prefix(old_length + new_length + 1);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace qorvinta

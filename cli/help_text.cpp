@@ -1,0 +1,31 @@
+#include "cli/help_text.h"
+
+#include <string>
+
+#include "cli/report.h"
+#include "commands/identify_file.h"
+#include "engine/file_type_table.h"
+
+namespace qorvinta {
+
+void PrintHelp(std::FILE* out, const Messages& messages) {
+  std::string text(messages.usage);
+  text += messages.help_intro;
+  text += messages.help_options;
+  text += messages.help_kinds_heading;
+  for (const KindName& kind : KindNameTable) {
+    char code[16];
+    std::snprintf(code, sizeof code, "  %4d  ", kind.kind);
+    text += code;
+    text += kind.label;
+    text.append(kind.label.size() < 11 ? 11 - kind.label.size() : 1, ' ');
+    text += kind.mime;
+    text.append(kind.mime.size() < 34 ? 34 - kind.mime.size() : 1, ' ');
+    text += kind.kind == KindUnreadable ? messages.help_unreadable : IdentifySentence(kind.kind);
+    text += '\n';
+  }
+  text += messages.help_closing;
+  Write(out, text);
+}
+
+}  // namespace qorvinta

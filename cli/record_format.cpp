@@ -1,0 +1,78 @@
+#include "cli/record_format.h"
+
+#include <charconv>
+
+#include "cli/json_text.h"
+#include "commands/identify_file.h"
+
+namespace qorvinta {
+
+namespace {
+
+void AppendNumber(std::string& out, int value) {
+  char digits[12];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+// "name" and, for a name that is not UTF-8, its exact bytes in "name_base64".
+void AppendJsonName(std::string& out, std::string_view name) {
+  out += "{\"name\":";
+  AppendJsonString(out, name);
+  if (!IsWellFormedUtf8(name)) {
+    out += ",\"name_base64\":\"";
+    AppendBase64(out, name);
+    out += '"';
+  }
+}
+
+void AppendJsonRecord(std::string& out, std::string_view name, KindCode kind) {
+  AppendJsonName(out, name);
+  out += ",\"kind\":";
+  AppendNumber(out, kind);
+  out += ",\"label\":";
+  AppendJsonString(out, LabelForKind(kind));
+  out += ",\"mime\":";
+  AppendJsonString(out, MimeTypeForKind(kind));
+  out += ",\"extension\":";
+  AppendJsonString(out, ExtensionForKind(kind));
+  out += ",\"sentence\":";
+  AppendJsonString(out, IdentifySentence(kind));
+  out += '}';
+}
+
+}  // namespace
+
+void AppendRecord(std::string& out, OutputForm form, bool brief, std::string_view name,
+                  KindCode kind) {
+  switch (form) {
+    case OutputForm::JsonLines:
+      AppendJsonRecord(out, name, kind);
+      return;
+    case OutputForm::Kind:
+      AppendNumber(out, kind);
+      if (!brief) out.append("\t").append(name);
+      return;
+    case OutputForm::Sentence:
+    case OutputForm::Label:
+    case OutputForm::MimeType:
+      break;
+  }
+  if (!brief) out.append(name).append(": ");
+  if (form == OutputForm::Label) {
+    out.append(LabelForKind(kind));
+  } else if (form == OutputForm::MimeType) {
+    out.append(MimeTypeForKind(kind));
+  } else {
+    out.append(IdentifySentence(kind));
+  }
+}
+
+void AppendJsonErrorRecord(std::string& out, std::string_view name, NameStatus status) {
+  AppendJsonName(out, name);
+  out += ",\"error\":";
+  AppendJsonString(out, NameStatusWord(status));
+  out += '}';
+}
+
+}  // namespace qorvinta

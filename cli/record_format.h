@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/cli_options.h"
+#include "engine/file_type_table.h"
+#include "platform/name_status.h"
+
+namespace qorvinta {
+
+// Appends the record of one identified file, without its end.
+void AppendRecord(std::string& out, OutputForm form, bool brief, std::string_view name,
+                  KindCode kind);
+
+// Appends the JSON record of a name that names no ordinary file, without its end.
+void AppendJsonErrorRecord(std::string& out, std::string_view name, NameStatus status);
+
+}  // namespace qorvinta

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/messages.h"
+
+namespace qorvinta {
+
+// A name as a message shows it: control characters as \n, \r, \t or \xHH, a backslash as \\,
+// and bytes that are not UTF-8 as \xHH, so that no name can end a line, move the cursor or
+// pass for another name.
+std::string EscapeForMessage(std::string_view name);
+
+// Where the records of a run go (standard output) and its messages (standard error), kept in
+// the order in which they happen.
+class Report {
+ public:
+  Report(std::FILE* out, std::FILE* err, const Messages& messages, bool print0);
+
+  const Messages& messages() const { return messages_; }
+
+  // Appends text and the record end. Records are written in large pieces.
+  void Record(std::string_view text);
+  // The buffer records are built in; end each with EndRecord().
+  std::string& Buffer() { return buffer_; }
+  void EndRecord();
+
+  // "qorvinta-identify: NAME: MESSAGE" on the error stream, after every earlier record; the
+  // run then fails.
+  void Error(std::string_view name, std::string_view message);
+  // The same without failing the run.
+  void Note(std::string_view name, std::string_view message);
+  // "qorvinta-identify: MESSAGE".
+  void Error(std::string_view message);
+
+  // Hands the buffered records to the output stream.
+  void Flush();
+
+  bool Failed() const { return failed_; }
+  void Fail() { failed_ = true; }
+
+ private:
+  void Message(std::string_view name, std::string_view message);
+
+  std::FILE* out_;
+  std::FILE* err_;
+  const Messages& messages_;
+  char record_end_;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+// Writes text to a stream; a failure shows in the stream's error indicator.
+void Write(std::FILE* f, std::string_view text);
+
+}  // namespace qorvinta

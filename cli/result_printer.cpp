@@ -1,0 +1,53 @@
+#include "cli/result_printer.h"
+
+#include "cli/batch_classifier.h"
+#include "cli/mismatch_table.h"
+#include "cli/record_format.h"
+#include "platform/name_status.h"
+
+namespace qorvinta {
+
+namespace {
+
+std::string_view Reason(NameStatus status, const Messages& messages) {
+  switch (status) {
+    case NameStatus::Folder:
+      return messages.folder;
+    case NameStatus::Special:
+      return messages.special;
+    case NameStatus::NoAccess:
+      return messages.no_access;
+    case NameStatus::Missing:
+    case NameStatus::Regular:
+      break;
+  }
+  return messages.missing;
+}
+
+}  // namespace
+
+void ResultPrinter::Print(const std::string& name, std::int16_t result) {
+  if (result == NotAFile) {
+    NameStatus status = DescribeName(name);
+    // An ordinary file now, but not when it was classified: it came after the look.
+    if (status == NameStatus::Regular) status = NameStatus::Missing;
+    if (options_.form == OutputForm::JsonLines && !options_.fix) {
+      AppendJsonErrorRecord(report_.Buffer(), name, status);
+      report_.EndRecord();
+      report_.Fail();
+    } else {
+      report_.Error(name, Reason(status, report_.messages()));
+    }
+    return;
+  }
+  if (result == KindUnreadable) report_.Fail();
+  if (options_.mismatch && !ExtensionMismatches(name, result)) return;
+  if (fixer_ != nullptr) {
+    fixer_->Fix(name, result);
+    return;
+  }
+  AppendRecord(report_.Buffer(), options_.form, options_.brief, name, result);
+  report_.EndRecord();
+}
+
+}  // namespace qorvinta

@@ -1,0 +1,186 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "cli/folder_walk.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/support/byte_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace qorvinta {
+namespace {
+
+using testing::BinaryBytes;
+using testing::Locale;
+using testing::Placed;
+using testing::ProcessResult;
+using testing::ProcessSetup;
+using testing::RunCli;
+using testing::RunProgram;
+using testing::Stdout;
+using testing::TempDir;
+using testing::TextBytes;
+
+class CliFolderWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms(0755));
+    root = dir.Name("tree");
+    fs::create_directory(root);
+    dir.Write("tree/.hidden", TextBytes(10));
+    dir.Write("tree/B.txt", TextBytes(10));
+    fs::create_directories(root + "/a/deep");
+    dir.Write("tree/a/deep/file", Placed(BinaryBytes(20), 1, "MZ"));
+    dir.Write("tree/a/z.txt", TextBytes(10));
+    dir.Write("tree/b.gif", Placed(BinaryBytes(20), 1, "GIF89a"));
+    fs::create_symlink("nowhere", root + "/dangling");
+    fs::create_symlink("b.gif", root + "/link-to-file");
+    fs::create_directory(root + "/locked");
+    dir.Write("tree/locked/secret", TextBytes(10));
+    fs::permissions(root + "/locked", fs::perms(0700));  // root's alone
+    fs::create_symlink(".", root + "/loop");             // a link to a folder is not walked
+    fs::create_symlink("..", root + "/a/up");
+    ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0644), 0);  // never opened
+    dir.Write("tree/\xc3\xa9.txt", TextBytes(10));           // after every ASCII name
+  }
+
+  // The walk as an ordinary user sees it, one stream for records and messages.
+  std::string Expected() const {
+    return "1\t" + root + "/.hidden\n1\t" + root + "/B.txt\n105\t" + root + "/a/deep/file\n1\t" +
+           root + "/a/z.txt\n108\t" + root + "/b.gif\n108\t" + root +
+           "/link-to-file\nqorvinta-identify: " + root + "/locked: cannot read the folder\n1\t" +
+           root + "/\xc3\xa9.txt\n";
+  }
+
+  Locale english{"C.UTF-8"};
+  TempDir dir;
+  std::string root;
+};
+
+TEST_F(CliFolderWalkTest, WalksEveryOrdinaryFileInByteOrderTheSameForAnyJobCount) {
+  for (const char* jobs : {"-j1", "-j8"}) {
+    const ProcessResult r = RunProgram(
+        {"--kind", "-r", jobs, root}, ProcessSetup{.out = Stdout::SameAsStderr, .as_nobody = true});
+    EXPECT_EQ(r.status, 1) << jobs;
+    EXPECT_EQ(r.err, Expected()) << jobs;
+  }
+}
+
+TEST_F(CliFolderWalkTest, FoldersFromAListAndTheCommandLineAreWalkedInTheirPlace) {
+  const std::string list = dir.Write("list", root + "/a/\n" + root + "/b.gif\n");
+  const ProcessResult r = RunCli({"--kind", "--recursive", "-f", list, root + "/a/deep"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "105\t" + root + "/a/deep/file\n1\t" + root + "/a/z.txt\n108\t" + root +
+                       "/b.gif\n105\t" + root + "/a/deep/file\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliFolderWalkTest, WithoutRecursiveAFolderIsReported) {
+  const ProcessResult r = RunCli({"--kind", root + "/a", root + "/b.gif"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "108\t" + root + "/b.gif\n");
+  EXPECT_EQ(r.err, "qorvinta-identify: " + root + "/a: is a folder\n");
+}
+
+TEST_F(CliFolderWalkTest, AFolderThatCannotBeReadAtTheTopIsReported) {
+  const ProcessResult r = RunProgram({"--kind", "-r", root + "/locked", root + "/b.gif"},
+                                     ProcessSetup{.as_nobody = true});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "108\t" + root + "/b.gif\n");
+  EXPECT_EQ(r.err, "qorvinta-identify: " + root + "/locked: cannot read the folder\n");
+}
+
+// A folder moved away while the walk is inside it: the walk climbs back to where it came
+// from, not to the folder's new parent.
+TEST(FolderWalkTest, AFolderMovedDuringTheWalkLeadsBackToWhereItWas) {
+  TempDir dir;
+  const std::string root = dir.Name("root");
+  std::filesystem::create_directories(root + "/a/m");
+  std::filesystem::create_directories(root + "/a/z");
+  std::filesystem::create_directories(root + "/elsewhere");
+  dir.Write("root/a/m/f", TextBytes(3));
+  dir.Write("root/a/z/g", TextBytes(3));
+  std::vector<std::string> files;
+  std::vector<std::string> unreadable;
+  WalkFolder(
+      root + "/a",
+      [&](const WalkedFile& file) {
+        files.push_back(file.path);
+        if (file.name == "f") std::filesystem::rename(root + "/a/m", root + "/elsewhere/m");
+      },
+      [&](const std::string& folder) { unreadable.push_back(folder); });
+  EXPECT_EQ(files, (std::vector<std::string>{root + "/a/m/f", root + "/a/z/g"}));
+  EXPECT_TRUE(unreadable.empty()) << unreadable.front();
+}
+
+// Removes what is below an open folder, by descriptors: paths this long cannot be named.
+void RemoveBelow(int fd) {
+  DIR* dir = ::fdopendir(::dup(fd));
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back({name, entry->d_type == DT_DIR});
+  }
+  ::closedir(dir);
+  for (const auto& [name, folder] : entries) {
+    if (folder) {
+      const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+      RemoveBelow(child);
+      ::close(child);
+    }
+    ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+  }
+}
+
+// A tree deeper than the descriptors the program may hold, with paths longer than the system
+// takes, walked to its bottom and back up.
+TEST(CliDeepFolderWalkTest, NeitherDepthNorPathLengthLimitsTheWalk) {
+  const Locale english("C.UTF-8");
+  TempDir dir;
+  const std::string root = dir.Name("deep");
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  dir.Write("deep/z.txt", TextBytes(10));  // after the deep branch
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  std::string path = root;
+  std::string middle;
+  const auto write_at = [](int folder, const char* name, const testing::Bytes& bytes) {
+    const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(file);
+  };
+  for (int level = 0; level < 60; ++level) {
+    const std::string name = std::to_string(100 + level) + std::string(96, 'x');
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = child;
+    path += "/" + name;
+    if (level == 20) {
+      write_at(fd, "middle.txt", TextBytes(10));
+      middle = path + "/middle.txt";
+    }
+  }
+  write_at(fd, "bottom", Placed(BinaryBytes(20), 1, "MZ"));
+  ::close(fd);
+  const std::string bottom = path + "/bottom";
+  ASSERT_GT(bottom.size(), static_cast<std::size_t>(PATH_MAX));
+
+  const ProcessResult r = RunProgram({"--kind", "-r", root}, ProcessSetup{.max_open_files = 24});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // A folder's subfolder ("121...") comes before its "middle.txt", in byte order.
+  EXPECT_EQ(r.out, "105\t" + bottom + "\n1\t" + middle + "\n1\t" + root + "/z.txt\n");
+
+  const int top = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  RemoveBelow(top);
+  ::close(top);
+}
+
+}  // namespace
+}  // namespace qorvinta

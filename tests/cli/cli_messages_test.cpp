@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/support/byte_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace qorvinta {
+namespace {
+
+using testing::BinaryBytes;
+using testing::Locale;
+using testing::Placed;
+using testing::ProcessResult;
+using testing::ProcessSetup;
+using testing::RunCli;
+using testing::RunProgram;
+using testing::Stdout;
+using testing::TempDir;
+using testing::TextBytes;
+
+TEST(CliLocaleTest, MessagesFollowTheFirstLocaleVariableThatIsSet) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_messages;
+    const char* lang;
+    bool japanese;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "ja_JP.UTF-8", true},
+      {nullptr, nullptr, "ja", true},
+      {"C", nullptr, "ja_JP.UTF-8", false},
+      {nullptr, "ja_JP.UTF-8", "C.UTF-8", true},
+      {nullptr, "en_US.UTF-8", "ja_JP.UTF-8", false},
+      {"", "", "ja_JP.UTF-8", true},  // empty variables do not count
+      {"ja_JP.eucJP", "C", "C", true},
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "jam", true},
+      {nullptr, nullptr, "en_JA", false},
+  };
+  for (const Case& c : cases) {
+    const Locale locale(c.lang, c.lc_all, c.lc_messages);
+    const ProcessResult r = RunCli({});
+    const std::string where = std::string("LC_ALL=") + (c.lc_all ? c.lc_all : "-") +
+                              " LC_MESSAGES=" + (c.lc_messages ? c.lc_messages : "-") +
+                              " LANG=" + (c.lang ? c.lang : "-");
+    EXPECT_EQ(r.status, 2) << where;
+    if (c.japanese) {
+      EXPECT_TRUE(r.err.starts_with("qorvinta-identify: ファイル名がありません\n使い方: "))
+          << where << r.err;
+    } else {
+      EXPECT_TRUE(r.err.starts_with("qorvinta-identify: no file names\nUsage: ")) << where << r.err;
+    }
+    const ProcessResult help = RunCli({"--help"});
+    EXPECT_EQ(help.out.starts_with("使い方: "), c.japanese) << where;
+    EXPECT_NE(help.out.find("--jsonl"), std::string::npos) << where;
+  }
+}
+
+TEST(CliLocaleTest, ResultSentencesStayJapanese) {
+  TempDir dir;
+  const std::string text = dir.Write("memo", TextBytes(20));
+  for (const char* lang : {"C", "en_US.UTF-8", "ja_JP.UTF-8"}) {
+    const Locale locale(lang);
+    EXPECT_EQ(RunCli({"--brief", text}).out, "これはテキスト(TXT)ファイルです。\n") << lang;
+  }
+}
+
+class CliMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    text = dir.Write("text.txt", TextBytes(30));
+    gif = dir.Write("picture", Placed(BinaryBytes(30), 1, "GIF89a"));
+    std::filesystem::create_directory(dir.Name("folder"));
+  }
+  Locale english{"C.UTF-8"};
+  TempDir dir;
+  std::string text, gif;
+};
+
+// A name that names no ordinary file says what it names instead.
+TEST_F(CliMessagesTest, EachKindOfNonFileGetsItsOwnMessage) {
+  // Everyone may look into the folder, except into "locked".
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  ASSERT_EQ(::mkfifo(dir.Name("pipe").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.Name("locked"));
+  dir.Write("locked/inside", TextBytes(10));
+  std::filesystem::permissions(dir.Name("locked"), std::filesystem::perms(0700));
+  struct Case {
+    std::string name;
+    std::string english;
+    std::string japanese;
+  };
+  const Case cases[] = {
+      {dir.Name("gone"), "no such file", "ファイルが存在しません"},
+      {dir.Name("folder"), "is a folder", "フォルダです"},
+      {dir.Name("pipe"), "not an ordinary file", "通常のファイルではありません"},
+      {"/dev/null", "not an ordinary file", "通常のファイルではありません"},
+      {dir.Name("locked/inside"), "permission denied", "アクセスできません"},
+  };
+  for (const char* lang : {"C.UTF-8", "ja_JP.UTF-8"}) {
+    const Locale locale(lang);
+    const bool japanese = lang[0] == 'j';
+    std::vector<std::string> args = {"--kind"};
+    std::string expected_err;
+    for (const Case& c : cases) {
+      args.push_back(c.name);
+      expected_err +=
+          "qorvinta-identify: " + c.name + ": " + (japanese ? c.japanese : c.english) + "\n";
+    }
+    args.push_back(text);
+    const ProcessResult r = RunProgram(args, ProcessSetup{.as_nobody = true});
+    EXPECT_EQ(r.status, 1) << lang;
+    EXPECT_EQ(r.out, "1\t" + text + "\n") << lang;
+    EXPECT_EQ(r.err, expected_err) << lang;
+  }
+}
+
+TEST_F(CliMessagesTest, ControlCharactersOfNamesAreEscapedInMessages) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"line\nfeed", "line\\nfeed"},
+      {"ends in return\r", "ends in return\\r"},
+      {"tab\there", "tab\\there"},
+      {"bell\x07 esc\x1b[2J del\x7f", "bell\\x07 esc\\x1B[2J del\\x7F"},
+      {"back\\slash", "back\\\\slash"},
+      {"caf\xe9 \xff", "caf\\xE9 \\xFF"},                       // not UTF-8
+      {"メモ ü", "メモ ü"},                                     // UTF-8 stays as it is
+      {"\xed\xa0\x80 surrogate", "\\xED\\xA0\\x80 surrogate"},  // no well-formed UTF-8
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = RunCli({dir.Name(c.name)});
+    EXPECT_EQ(r.err, "qorvinta-identify: " + dir.Name(c.shown) + ": no such file\n") << c.shown;
+  }
+}
+
+TEST_F(CliMessagesTest, EmptyNamesInAListArePassedOverSilently) {
+  const std::string lines = dir.Write("lines", "\n" + text + "\n\n\n" + gif + "\n\n");
+  const std::string nuls =
+      dir.Write("nuls", std::string(1, '\0') + text + std::string(2, '\0') + gif + '\0' + '\0');
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--kind", "-f", lines}, {"--kind", "-0", "-f", nuls}}) {
+    const ProcessResult r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << args.back();
+    EXPECT_EQ(r.out, "1\t" + text + "\n108\t" + gif + "\n") << args.back();
+    EXPECT_EQ(r.err, "") << args.back();
+  }
+}
+
+TEST_F(CliMessagesTest, BadJobCountsNameTheValue) {
+  for (const auto& [args, shown] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"-j", "0", text}, "'0'"},
+           {{"--jobs=0", text}, "'0'"},
+           {{"-j1025", text}, "'1025'"},
+           {{"-j", "many", text}, "'many'"},
+           {{text, "-j"}, "-j"}}) {
+    const ProcessResult r = RunCli(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(
+        r.err.starts_with("qorvinta-identify: invalid number of jobs (1 to 1024): " + shown + "\n"))
+        << r.err;
+  }
+}
+
+// Output that cannot be written is a failure with one message, however the output ends.
+TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
+  // 32768 records of 2 bytes: exactly two buffers' worth, so no partial buffer is left for
+  // the final flush to fail on.
+  std::string names;
+  for (int i = 0; i < 32768; ++i) names += text + "\n";
+  const std::string list = dir.Write("list", names);
+  struct Case {
+    std::vector<std::string> args;
+    Stdout out;
+  };
+  const Case cases[] = {
+      {{"--kind", "--brief", "-f", list}, Stdout::DevFull},
+      {{"--kind", "--brief", "-f", list}, Stdout::Closed},
+      {{"--kind", text}, Stdout::DevFull},
+      {{"--kind", text}, Stdout::Closed},
+      {{"--help"}, Stdout::DevFull},
+      {{"--help"}, Stdout::Closed},
+      {{"--version"}, Stdout::DevFull},
+      {{"--fix", "--dry-run", gif}, Stdout::DevFull},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = RunProgram(c.args, ProcessSetup{.out = c.out});
+    const std::string where = c.args[0] + (c.out == Stdout::Closed ? " >&-" : " >/dev/full");
+    EXPECT_EQ(r.status, 1) << where;
+    EXPECT_EQ(r.err, "qorvinta-identify: cannot write the output\n") << where;
+  }
+  // A closed output is never taken by a file the run opens for writing: the journal stays a
+  // journal, and undoes the rename.
+  const std::string journal = dir.Name("fix.journal");
+  const ProcessResult fix =
+      RunProgram({"--fix", "--journal", journal, gif}, ProcessSetup{.out = Stdout::Closed});
+  EXPECT_EQ(fix.status, 1);
+  EXPECT_EQ(fix.err, "qorvinta-identify: undo journal: " + journal +
+                         "\nqorvinta-identify: cannot write the output\n");
+  EXPECT_EQ(testing::ReadText(journal).find(" -> "), std::string::npos);
+  EXPECT_EQ(RunCli({"--undo", journal}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(gif));
+
+  // The same output to a file that takes it is a success.
+  EXPECT_EQ(RunProgram({"--kind", "--brief", "-f", list}).status, 0);
+}
+
+// With one stream for both, every line stands where its name stands.
+TEST_F(CliMessagesTest, RecordsAndMessagesKeepTheOrderOfTheNamesOnOneStream) {
+  const ProcessResult r =
+      RunProgram({"--kind", text, dir.Name("gone"), gif, dir.Name("folder"), text},
+                 ProcessSetup{.out = Stdout::SameAsStderr});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "1\t" + text + "\nqorvinta-identify: " + dir.Name("gone") +
+                       ": no such file\n108\t" + gif + "\nqorvinta-identify: " +
+                       dir.Name("folder") + ": is a folder\n1\t" + text + "\n");
+}
+
+// A name made to look like two records stays one record with --print0.
+TEST_F(CliMessagesTest, Print0EndsEveryRecordInNul) {
+  const std::string forged = dir.Write("notes\n113\treport.xls", TextBytes(10));
+  const std::string list = dir.Write("list0", forged + '\0' + gif + '\0');
+  const ProcessResult r =
+      RunProgram({"--kind", "-0", "-f", "-", "--print0"}, ProcessSetup{.stdin_path = list});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1\t" + forged + '\0' + "108\t" + gif + '\0');
+  EXPECT_EQ(RunCli({"--brief", "--print0", text, gif}).out,
+            std::string("これはテキスト(TXT)ファイルです。") + '\0' +
+                "これは画像(GIF)ファイルです。" + '\0');
+}
+
+}  // namespace
+}  // namespace qorvinta

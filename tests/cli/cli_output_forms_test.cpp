@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "commands/identify_file.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/kind_fixtures.h"
+#include "tests/support/json_parse.h"
+
+namespace qorvinta {
+namespace {
+
+using testing::DecodeBase64;
+using testing::Json;
+using testing::JsonParser;
+using testing::KindFile;
+using testing::Locale;
+using testing::ProcessResult;
+using testing::RunCli;
+using testing::TempDir;
+using testing::TextBytes;
+
+// What a script sees of each kind, fixed once: scripts depend on these words.
+struct KindWords {
+  KindCode kind;
+  const char* label;
+  const char* mime;
+  const char* extension;
+};
+
+constexpr KindWords Expected[] = {
+    {-1, "unreadable", "application/octet-stream", ""},
+    {0, "other", "application/octet-stream", ""},
+    {1, "text", "text/plain", "txt"},
+    {101, "word6", "application/msword", "doc"},
+    {102, "excel5", "application/vnd.ms-excel", "xls"},
+    {103, "bmp", "image/bmp", "bmp"},
+    {104, "rupo", "application/octet-stream", ""},
+    {105, "exe", "application/x-ms-dos-executable", "exe"},
+    {106, "lzh", "application/x-lha", "lzh"},
+    {107, "jpeg", "image/jpeg", "jpg"},
+    {108, "gif", "image/gif", "gif"},
+    {109, "maki", "application/octet-stream", "mki"},
+    {110, "zip", "application/zip", "zip"},
+    {111, "cab", "application/vnd.ms-cab-compressed", "cab"},
+    {112, "word97", "application/msword", "doc"},
+    {113, "excel97", "application/vnd.ms-excel", "xls"},
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class CliOutputFormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files = testing::WriteOneFileOfEachKind(dir);
+    // A write-only sysfs file: not empty, and no one may open it for reading, root included.
+    files.insert(files.begin(), KindFile{-1, "/sys/bus/platform/drivers_probe"});
+    for (const KindFile& f : files) names.push_back(f.path);
+  }
+  const KindWords& WordsOf(KindCode kind) {
+    for (const KindWords& w : Expected) {
+      if (w.kind == kind) return w;
+    }
+    throw std::logic_error("no such kind");
+  }
+  Locale english{"C.UTF-8"};
+  TempDir dir;
+  std::vector<KindFile> files;
+  std::vector<std::string> names;
+};
+
+TEST_F(CliOutputFormsTest, LabelAndMimeTypeOfEveryKind) {
+  ASSERT_EQ(files.size(), std::size(Expected));
+  std::vector<std::string> args = names;
+  args.insert(args.begin(), "--label");
+  const std::vector<std::string> labels = Lines(RunCli(args).out);
+  args[0] = "--mime-type";
+  const std::vector<std::string> mimes = Lines(RunCli(args).out);
+  args[0] = "-i";
+  args.insert(args.begin(), "-b");
+  const std::vector<std::string> brief_mimes = Lines(RunCli(args).out);
+  ASSERT_EQ(labels.size(), files.size());
+  ASSERT_EQ(mimes.size(), files.size());
+  ASSERT_EQ(brief_mimes.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const KindWords& w = WordsOf(files[i].kind);
+    EXPECT_EQ(labels[i], files[i].path + ": " + w.label) << w.kind;
+    EXPECT_EQ(mimes[i], files[i].path + ": " + w.mime) << w.kind;
+    EXPECT_EQ(brief_mimes[i], w.mime) << w.kind;
+  }
+  // The short forms and the help list the same words.
+  EXPECT_EQ(RunCli({"-l", "-b", files[2].path}).out, "text\n");
+  const std::string help = RunCli({"--help"}).out;
+  for (const KindWords& w : Expected) {
+    EXPECT_NE(help.find(w.label), std::string::npos) << w.label;
+    EXPECT_NE(help.find(w.mime), std::string::npos) << w.mime;
+  }
+}
+
+TEST_F(CliOutputFormsTest, OnlyOneOutputFormAtATime) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--kind", "--label", "x"}, {"--jsonl", "-i", "x"}}) {
+    const ProcessResult r = RunCli(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("qorvinta-identify: only one output form may be given: "));
+  }
+  EXPECT_EQ(RunCli({"--label", "--label", names[2]}).status, 0);
+}
+
+TEST_F(CliOutputFormsTest, VersionAndBrief) {
+  const ProcessResult version = RunCli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "qorvinta-identify 2.13\n");
+  EXPECT_EQ(RunCli({"-b", "--kind", names[2]}).out, "1\n");
+}
+
+// Every line is one JSON object that a strict parser reads back to the same facts.
+TEST_F(CliOutputFormsTest, JsonLinesParseBackForEveryKind) {
+  std::vector<std::string> args = names;
+  args.insert(args.begin(), "--jsonl");
+  const ProcessResult r = RunCli(args);
+  EXPECT_EQ(r.status, 1);  // the unreadable one
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::optional<Json> record = JsonParser::Parse(lines[i]);
+    ASSERT_TRUE(record && record->IsObject()) << lines[i];
+    const KindWords& w = WordsOf(files[i].kind);
+    EXPECT_EQ(record->String("name"), files[i].path);
+    EXPECT_EQ(record->Number("kind"), w.kind);
+    EXPECT_EQ(record->String("label"), w.label);
+    EXPECT_EQ(record->String("mime"), w.mime);
+    EXPECT_EQ(record->String("extension"), w.extension);
+    EXPECT_EQ(record->String("sentence"), std::string(IdentifySentence(w.kind)));
+    EXPECT_EQ(record->object().size(), 6u) << lines[i];
+  }
+}
+
+TEST_F(CliOutputFormsTest, JsonLinesKeepEveryNameAndGiveErrorRecords) {
+  std::filesystem::create_directory(dir.Name("folder"));
+  struct Case {
+    std::string name;
+    std::string error;  // empty: a text file
+    bool utf8;
+  };
+  const Case cases[] = {
+      {dir.Name("quote \" back \\ slash"), "", true},
+      {dir.Name("lines\nand\ttabs\x01\x1f\x7f"), "", true},
+      {dir.Name("日本語の名前 ü 😀"), "", true},
+      {dir.Name("caf\xe9 \xff\xfe"), "", false},
+      {dir.Name("\xc0\xaf overlong"), "", false},
+      {dir.Name("\xed\xa0\x80 surrogate"), "", false},
+      {dir.Name("cut \xe3\x81"), "", false},
+      {dir.Name("gone"), "missing", true},
+      {dir.Name("gone \xff"), "missing", false},
+      {dir.Name("folder"), "folder", true},
+      {"/dev/null", "special", true},
+  };
+  std::vector<std::string> args = {"--jsonl"};
+  for (const Case& c : cases) {
+    if (c.error.empty()) dir.Write(std::filesystem::path(c.name).filename().string(), TextBytes(9));
+    args.push_back(c.name);
+  }
+  const ProcessResult r = RunCli(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");  // errors are records
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), std::size(cases)) << r.out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Case& c = cases[i];
+    const std::optional<Json> record = JsonParser::Parse(lines[i]);
+    ASSERT_TRUE(record && record->IsObject()) << lines[i];
+    const std::optional<std::string> name = record->String("name");
+    ASSERT_TRUE(name) << lines[i];
+    if (c.utf8) {
+      EXPECT_EQ(*name, c.name);
+      EXPECT_FALSE(record->String("name_base64")) << lines[i];
+    } else {
+      EXPECT_NE(name->find("\xEF\xBF\xBD"), std::string::npos) << lines[i];  // U+FFFD
+      const std::optional<std::string> base64 = record->String("name_base64");
+      ASSERT_TRUE(base64) << lines[i];
+      EXPECT_EQ(DecodeBase64(*base64), c.name) << lines[i];
+    }
+    if (c.error.empty()) {
+      EXPECT_EQ(record->Number("kind"), 1) << lines[i];
+      EXPECT_FALSE(record->String("error"));
+    } else {
+      EXPECT_EQ(record->String("error"), c.error) << lines[i];
+      EXPECT_FALSE(record->Number("kind")) << lines[i];
+    }
+  }
+}
+
+TEST(JsonParserTest, RejectsWhatIsNotJson) {
+  for (const std::string bad :
+       {"", "{", "{\"a\":1,}", "{\"a\" 1}", "\"\x01\"", "\"\xff\"", "\"\xed\xa0\x80\"",
+        "\"\\ud800\"", "{} {}", "01", "{\"a\":1,\"a\":2}", "'a'"}) {
+    EXPECT_FALSE(JsonParser::Parse(bad)) << bad;
+  }
+  const std::optional<Json> escaped = JsonParser::Parse("\"\\ud83d\\ude00 \\u00e9\"");
+  ASSERT_TRUE(escaped);
+  EXPECT_EQ(std::get<std::string>(escaped->value), "😀 é");
+}
+
+}  // namespace
+}  // namespace qorvinta

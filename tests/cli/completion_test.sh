@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The bash completion of qorvinta-identify: options after a dash, file names elsewhere
+# (names with blanks kept whole), a file name after the options that take one.
+set -u
+source "$1"
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cd "$folder" || exit 1
+touch 'two words.txt' 'list.txt' 'other'
+failures=0
+
+complete_line() {  # the words of the command line; the last is the one completed
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _qorvinta_identify
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd '|'
+}
+
+expect() {  # expected (sorted, joined with |), then the words
+  local expected=$1
+  shift
+  local got
+  got=$(complete_line "$@")
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: $* -> '$got', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+
+expect '--jobs|--journal|--jsonl' qorvinta-identify --j
+expect '--mime-type|--mismatch' qorvinta-identify --mi
+expect '--dry-run' qorvinta-identify --fix --dr
+expect 'two words.txt' qorvinta-identify --kind tw
+expect 'list.txt|other|two words.txt' qorvinta-identify -f ''
+expect 'list.txt' qorvinta-identify --undo l
+expect '' qorvinta-identify -- --k
+expect 'other' qorvinta-identify -r ot
+# -o filenames: a completed name with blanks is quoted, a folder gets its '/'.
+[[ $(complete -p qorvinta-identify) == *"-o filenames"*_qorvinta_identify* ]] || {
+  echo "FAIL: not registered for file names"
+  failures=$((failures + 1))
+}
+exit $((failures > 0))

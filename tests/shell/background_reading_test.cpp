@@ -1,0 +1,171 @@
+#include "shell/background_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "commands/correct_extension.h"
+#include "commands/identify_file.h"
+#include "engine/classify_file.h"
+#include "platform/posix_file_reader.h"
+#include "tests/support/byte_fixtures.h"
+#include "tests/support/fake_user_interface.h"
+#include "tests/support/temp_dir.h"
+
+namespace qorvinta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeUserInterface;
+using testing::TempDir;
+
+// Reads a real file, but holds every read past the first MiB until the gate opens (or ten
+// seconds have passed, so that a fault cannot hang the suite).
+class GatedReader final : public FileReader {
+ public:
+  bool IsRegularFile(const std::string& name) override { return files_.IsRegularFile(name); }
+  bool Open(const std::string& name) override {
+    ++opens;
+    return files_.Open(name);
+  }
+  std::ptrdiff_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) override {
+    if (offset > (1u << 20)) {
+      std::unique_lock lock(mutex_);
+      opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+    }
+    return files_.ReadAt(offset, buffer, size);
+  }
+  bool Close() override { return files_.Close(); }
+
+  void OpenGate() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+  int opens = 0;
+
+ private:
+  PosixFileReader files_;
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+class BackgroundReadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LastFileName.clear();
+    LastKind = 0;
+    ui.result = "前の結果";
+    // A compound-file candidate of 64 MiB, all but its head a hole.
+    name = dir.Write("big.TXT", testing::CompoundBytes(16));
+    fs::resize_file(name, 64u << 20);
+    window.resize(200, 100);
+    other_button = new QPushButton("other", &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  // Calls step every 20 ms from inside the read's own event loop until it returns true.
+  void WhileReading(std::function<bool()> step) {
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+      if (step()) timer->deleteLater();
+    });
+    timer->start(20);
+  }
+
+  TempDir dir;
+  std::string name;
+  QWidget window;
+  QPushButton* other_button;
+  FakeUserInterface ui;
+  GatedReader files;
+  BackgroundReading reading{&window, std::chrono::milliseconds(100)};
+};
+
+TEST_F(BackgroundReadingTest, CancelEndsIdentifyWithNoKindAndTheWindowGoesOnMeanwhile) {
+  int clicks_elsewhere = 0;
+  QObject::connect(other_button, &QPushButton::clicked, [&] { ++clicks_elsewhere; });
+  int ticks = 0;
+  int progress_seen = -1;
+  WhileReading([&] {
+    ++ticks;                                          // events are handled while the file is read
+    QTest::mouseClick(other_button, Qt::LeftButton);  // but no input reaches other windows
+    ScanProgress* progress = reading.Progress();
+    if (progress == nullptr) return false;
+    progress_seen = progress->Bar->value();
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->CancelButton->text(), QString::fromUtf8("中止"));
+    QTest::mouseClick(progress->CancelButton, Qt::LeftButton);
+    files.OpenGate();
+    return true;
+  });
+  IdentifyFile(name, ui, files, reading);
+
+  EXPECT_GT(ticks, 1);
+  EXPECT_EQ(clicks_elsewhere, 0);
+  EXPECT_GE(progress_seen, 0);
+  EXPECT_EQ(reading.Progress(), nullptr);
+  EXPECT_EQ(ui.result, "");  // no kind: identify empties the result box
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ui.busy_depth, 0);
+  EXPECT_EQ(LastFileName, name);
+  EXPECT_EQ(LastKind, KindUnreadable);
+
+  // Remembered as -1: the next command reads the file again, to the end this time.
+  files.OpenGate();
+  IdentifyFile(name, ui, files, reading);
+  EXPECT_EQ(files.opens, 2);
+  EXPECT_EQ(ui.result, "これはその他のファイルです。");
+  EXPECT_EQ(LastKind, KindOther);
+}
+
+TEST_F(BackgroundReadingTest, CancelStopsChangeExtensionWithNothingRenamed) {
+  // Read to its end, the file would be "other" and get that sentence.
+  WhileReading([&] {
+    if (reading.Progress() == nullptr) return false;
+    reading.Progress()->CancelButton->click();
+    files.OpenGate();
+    return true;
+  });
+  CorrectExtension(name, ui, files, reading);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ui.result, "前の結果");
+  EXPECT_TRUE(fs::exists(name));
+  EXPECT_EQ(LastKind, KindUnreadable);
+}
+
+TEST_F(BackgroundReadingTest, ASlowReadLeftAloneGivesItsKind) {
+  WhileReading([&] {
+    if (reading.Progress() == nullptr) return false;
+    files.OpenGate();
+    return true;
+  });
+  IdentifyFile(name, ui, files, reading);
+  EXPECT_EQ(ui.result, "これはその他のファイルです。");
+  EXPECT_EQ(LastKind, KindOther);
+  EXPECT_EQ(reading.Progress(), nullptr);
+}
+
+TEST_F(BackgroundReadingTest, AQuickReadHandlesNoEvents) {
+  const std::string small = dir.Write("small.txt", testing::TextBytes(100));
+  bool fired = false;
+  QTimer::singleShot(0, [&] { fired = true; });
+  IdentifyFile(small, ui, files, reading);
+  EXPECT_FALSE(fired);  // the command ran to completion as one handler
+  EXPECT_EQ(ui.result, "これはテキスト(TXT)ファイルです。");
+  QApplication::processEvents();
+  EXPECT_TRUE(fired);
+}
+
+}  // namespace
+}  // namespace qorvinta

@@ -1,0 +1,102 @@
+// The real Qt message box and open dialog, driven by keys as a user would.
+#include "shell/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "platform/user_interface.h"
+#include "shell/open_file_dialog.h"
+
+namespace qorvinta {
+namespace {
+
+// Runs inspect on the modal window once it shows, from inside its own event loop.
+void WhenModalShows(std::function<void(QWidget*)> inspect) {
+  QTimer::singleShot(0, [inspect] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    inspect(modal);
+  });
+}
+
+// A key as the user presses it: it goes to the widget that has the focus.
+void Press(QWidget* window, Qt::Key key) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr && window->isAncestorOf(focus) ? focus : window, key);
+}
+
+TEST(RealMessageBox, IconButtonsAndAnswersByFlags) {
+  struct Case {
+    unsigned flags;
+    QMessageBox::Icon icon;
+    QStringList buttons;
+    QString default_button;
+    int on_return;
+    int on_escape;
+  };
+  const QString yes = QString::fromUtf8("はい(&Y)");
+  const QString no = QString::fromUtf8("いいえ(&N)");
+  const Case cases[] = {
+      {0x24, QMessageBox::Question, {yes, no}, yes, IDYES, IDNO},
+      {0x34, QMessageBox::Warning, {yes, no}, yes, IDYES, IDNO},
+      {0x30, QMessageBox::Warning, {"OK"}, "OK", IDOK, IDOK},
+      {0x10, QMessageBox::Critical, {"OK"}, "OK", IDOK, IDOK},
+      {0x00, QMessageBox::NoIcon, {"OK"}, "OK", IDOK, IDOK},
+  };
+  for (const Case& c : cases) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+      SCOPED_TRACE(::testing::Message() << "flags " << c.flags << " key " << key);
+      QString title, text, default_button;
+      QStringList buttons;
+      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      bool on_top = false, application_modal = false;
+      WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        if (box->defaultButton() != nullptr) default_button = box->defaultButton()->text();
+        on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        application_modal = box->windowModality() == Qt::ApplicationModal;
+        Press(box, key);
+      });
+      const int answer = ShowMessageBox(nullptr, "本文 pic.txt", "見出し", c.flags);
+      EXPECT_EQ(answer, key == Qt::Key_Return ? c.on_return : c.on_escape);
+      EXPECT_EQ(title, QString::fromUtf8("見出し"));
+      EXPECT_EQ(text, QString::fromUtf8("本文 pic.txt"));
+      EXPECT_EQ(icon, c.icon);
+      buttons.sort();
+      QStringList expected = c.buttons;
+      expected.sort();
+      EXPECT_EQ(buttons, expected);
+      EXPECT_EQ(default_button, c.default_button);
+      EXPECT_TRUE(on_top);
+      EXPECT_TRUE(application_modal);
+    }
+  }
+}
+
+TEST(RealOpenDialog, ShowsAboveEveryWindow) {
+  bool on_top = false;
+  WhenModalShows([&](QWidget* modal) {
+    ASSERT_NE(qobject_cast<QFileDialog*>(modal), nullptr);
+    on_top = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    qobject_cast<QFileDialog*>(modal)->reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = "すべてのファイル|*.*";
+  EXPECT_FALSE(RunOpenFileDialog(nullptr, dialog));
+  EXPECT_TRUE(on_top);
+}
+
+}  // namespace
+}  // namespace qorvinta
