@@ -9,8 +9,8 @@
 # time) and builds the project first.
 #
 # RUNS=N rounds (default 7), FILES=N names in the list (default 50000), FILE_RUNS=N rounds
-# with `file` (default 2; tens of seconds each), IDENTIFY=path another build of
-# qorvinta-identify to measure.
+# with `file` (default 2; tens of seconds each), SCAN_RUNS=N rounds of the 100 MB scans
+# (default 25), IDENTIFY=path another build of qorvinta-identify to measure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +28,7 @@ identify=${IDENTIFY:-build/qorvinta-identify}
 floor=build/bench/qorvinta-floor
 runs=${RUNS:-7}
 file_runs=${FILE_RUNS:-2}
+scan_runs=${SCAN_RUNS:-25}
 cores=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -102,7 +103,8 @@ ratio() {
 }
 
 echo "machine: $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg); $count files from /usr/share"
-echo "and /usr/lib below 2 MB; $runs rounds (file: $file_runs); median and minimum wall time"
+echo "and /usr/lib below 2 MB; $runs rounds (file: $file_runs, scans: $scan_runs); median and"
+echo "minimum wall time"
 echo
 
 floor_same() { "$floor" "$work/list"; }
@@ -145,7 +147,8 @@ cat_all_m() { cat "$work/all-m.bin"; }
 scan_all_m() { "$identify" --kind "$work/all-m.bin"; }
 cat_plain() { cat "$work/plain.bin"; }
 scan_plain() { "$identify" --kind "$work/plain.bin"; }
-measure "$runs" cat_all_m scan_all_m cat_plain scan_plain
+# A run takes tens of milliseconds, so that more rounds cost little and steady the medians.
+measure "$scan_runs" cat_all_m scan_all_m cat_plain scan_plain
 
 echo "100 MB compound-file candidates                   median       minimum"
 row "cat, body all 'M'" cat_all_m

@@ -109,54 +109,68 @@ __attribute__((target("avx2"))) inline __m256i PairTest(const std::uint8_t* p) {
   return _mm256_and_si256(Equal(p, Prefix.front()), Equal(p + Prefix.size() - 1, Prefix.back()));
 }
 
-// Thirty-two start positions at a time are tested against the prefix's first and last byte;
-// where both match, against the rest of both markers. No input makes that slow: a body of
-// one byte fails the pair test everywhere, and one that passes it often, or is full of the
-// prefix, costs one full thirty-two-lane test per thirty-two positions.
+// Tests the 32 start positions from p fully and takes the markers' hits among them before
+// the end of the block (which a hit may move).
+__attribute__((target("avx2"))) inline void TestGroup(Block& block, const std::uint8_t* p) {
+  __m256i prefix = PairTest(p);
+  if (_mm256_testz_si256(prefix, prefix)) return;
+  for (std::size_t i = 1; i + 1 < Prefix.size(); ++i) {
+    prefix = _mm256_and_si256(prefix, Equal(p + i, Prefix[i]));
+  }
+  if (_mm256_testz_si256(prefix, prefix)) return;
+  __m256i word = prefix;
+  for (std::size_t i = Prefix.size(); i < WordMarker.size(); ++i) {
+    word = _mm256_and_si256(word, Equal(p + i, WordMarker[i]));
+  }
+  __m256i excel = prefix;
+  for (std::size_t i = Prefix.size(); i < ExcelMarker.size(); ++i) {
+    excel = _mm256_and_si256(excel, Equal(p + i, ExcelMarker[i]));
+  }
+  const auto word_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(word));
+  const auto excel_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(excel));
+  for (std::uint32_t bits = word_bits | excel_bits; bits != 0; bits &= bits - 1) {
+    const int lane = std::countr_zero(bits);
+    const std::uint8_t* hit = p + lane;
+    if (hit >= block.end) return;
+    FoundRows rows = 0;
+    if ((word_bits >> lane) & 1) rows |= RowBit(WordScanRow);
+    if ((excel_bits >> lane) & 1) rows |= RowBit(ExcelScanRow);
+    TakeHit(block, hit, rows);
+  }
+}
+
+// Where the prefix's first byte is missing, the C library's memchr skips fastest. From each
+// first byte it finds on, thirty-two start positions at a time are tested against the
+// prefix's first and last byte, and where both match against the rest of both markers,
+// until four groups in a row hold no first byte. No input makes that slow: a body of the
+// first byte fails the pair test everywhere, and one that passes it often, or is full of
+// the prefix, costs one full thirty-two-lane test per thirty-two positions.
 __attribute__((target("avx2"))) void ScanAvx2(Block& block) {
   constexpr std::size_t lanes = 32;
-  constexpr std::size_t pair_last = Prefix.size() - 1;
   const std::uint8_t* p = block.data;
-  for (; p + lanes <= block.end; p += lanes) {
-    // Four groups a step while none holds the first byte, or none passes the pair test: the
-    // common cases, and the first the cheaper one.
-    while (p + 4 * lanes <= block.end) {
-      const __m256i first = _mm256_or_si256(
-          _mm256_or_si256(Equal(p, Prefix[0]), Equal(p + lanes, Prefix[0])),
-          _mm256_or_si256(Equal(p + 2 * lanes, Prefix[0]), Equal(p + 3 * lanes, Prefix[0])));
-      if (!_mm256_testz_si256(first, first)) {
+  while (p + lanes <= block.end) {
+    const void* first = std::memchr(p, Prefix[0], static_cast<std::size_t>(block.end - p));
+    if (first == nullptr) return;
+    p = static_cast<const std::uint8_t*>(first);
+    while (p + lanes <= block.end) {
+      if (p + 4 * lanes <= block.end) {
+        const __m256i any = _mm256_or_si256(
+            _mm256_or_si256(Equal(p, Prefix[0]), Equal(p + lanes, Prefix[0])),
+            _mm256_or_si256(Equal(p + 2 * lanes, Prefix[0]), Equal(p + 3 * lanes, Prefix[0])));
+        if (_mm256_testz_si256(any, any)) {
+          p += 4 * lanes;
+          break;  // back to memchr
+        }
         const __m256i pair =
             _mm256_or_si256(_mm256_or_si256(PairTest(p), PairTest(p + lanes)),
                             _mm256_or_si256(PairTest(p + 2 * lanes), PairTest(p + 3 * lanes)));
-        if (!_mm256_testz_si256(pair, pair)) break;
+        if (_mm256_testz_si256(pair, pair)) {
+          p += 4 * lanes;
+          continue;
+        }
       }
-      p += 4 * lanes;
-    }
-    if (p + lanes > block.end) break;
-    __m256i prefix = PairTest(p);
-    if (_mm256_testz_si256(prefix, prefix)) continue;
-    for (std::size_t i = 1; i < pair_last; ++i) {
-      prefix = _mm256_and_si256(prefix, Equal(p + i, Prefix[i]));
-    }
-    if (_mm256_testz_si256(prefix, prefix)) continue;
-    __m256i word = prefix;
-    for (std::size_t i = Prefix.size(); i < WordMarker.size(); ++i) {
-      word = _mm256_and_si256(word, Equal(p + i, WordMarker[i]));
-    }
-    __m256i excel = prefix;
-    for (std::size_t i = Prefix.size(); i < ExcelMarker.size(); ++i) {
-      excel = _mm256_and_si256(excel, Equal(p + i, ExcelMarker[i]));
-    }
-    const auto word_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(word));
-    const auto excel_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(excel));
-    for (std::uint32_t bits = word_bits | excel_bits; bits != 0; bits &= bits - 1) {
-      const int lane = std::countr_zero(bits);
-      const std::uint8_t* hit = p + lane;
-      if (hit >= block.end) return;
-      FoundRows rows = 0;
-      if ((word_bits >> lane) & 1) rows |= RowBit(WordScanRow);
-      if ((excel_bits >> lane) & 1) rows |= RowBit(ExcelScanRow);
-      TakeHit(block, hit, rows);
+      TestGroup(block, p);
+      p += lanes;
     }
   }
   ScanPortable(block, p);  // fewer than 32 start positions left

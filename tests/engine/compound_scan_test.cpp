@@ -158,6 +158,21 @@ TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
   }
 }
 
+// A marker at every alignment after a long stretch of first bytes or near-misses, where the
+// scan moves in steps of several positions.
+TEST(CompoundScan, MarkerAtEveryPositionAfterNearMisses) {
+  for (const std::string_view body : {"M", "MMMMMMMMM         ", "Microsoft Wor"}) {
+    const Bytes plain = RepeatedBody(9000, body);
+    for (std::size_t at = 2600; at < 2600 + 300; ++at) {
+      for (const std::string_view marker : {Word, Excel}) {
+        const Bytes bytes = Placed(plain, at, marker);
+        ASSERT_EQ(FastScan(bytes, ScanBufferSize), ReferenceChunkScan(bytes))
+            << body << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(CompoundScan, RandomFilesMatchTheChunkLoop) {
   std::mt19937 random(20261220);
   for (int round = 0; round < 400; ++round) {
