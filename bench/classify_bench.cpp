@@ -1,5 +1,5 @@
-// Files per second on small files (head only) and MB/s of the compound-file scan on a 100 MB
-// candidate without a marker, both from the page cache.
+// Files per second on small files (head only) and MB/s of the compound-file scan on 100 MB
+// candidates of several bodies, all from the page cache.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -56,14 +56,24 @@ const std::vector<std::string>& SmallFiles() {
   return names;
 }
 
-const std::string& LargeCandidate() {
-  static const std::string name = [] {
+// Bodies of 100 MB compound-file candidates: no marker byte, the markers' first byte
+// everywhere, and near-misses of the markers.
+constexpr std::string_view CandidateBodies[] = {
+    "\x01", "M", "Microsoft X", "Microsoft Wor", "MMMMMMMMM         ",
+};
+
+// A candidate (the magic, then a non-text head) whose body repeats CandidateBodies[i].
+const std::string& Candidate(std::size_t i) {
+  static std::string names[std::size(CandidateBodies)];
+  if (names[i].empty()) {
+    const std::string_view body = CandidateBodies[i];
     std::vector<char> bytes(100 * 1000 * 1000, 1);
+    for (std::size_t at = 2500; at < bytes.size(); ++at) bytes[at] = body[at % body.size()];
     const unsigned char magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::copy(std::begin(magic), std::end(magic), bytes.begin());
-    return Folder().Write("candidate.bin", bytes);
-  }();
-  return name;
+    names[i] = Folder().Write("candidate-" + std::to_string(i) + ".bin", bytes);
+  }
+  return names[i];
 }
 
 void BM_ClassifySmallFiles(benchmark::State& state) {
@@ -79,8 +89,11 @@ void BM_ClassifySmallFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifySmallFiles)->Unit(benchmark::kMillisecond);
 
-void BM_CompoundScanWithoutMarker(benchmark::State& state) {
-  const std::string& name = LargeCandidate();
+void BM_CompoundScan(benchmark::State& state) {
+  const auto body = static_cast<std::size_t>(state.range(0));
+  const std::string& name = Candidate(body);
+  state.SetLabel(
+      std::string(CandidateBodies[body] == "\x01" ? "no marker byte" : CandidateBodies[body]));
   qorvinta::PosixFileReader files;
   for (auto _ : state) {
     const qorvinta::KindCode kind = qorvinta::ReadKind(files, name);
@@ -88,7 +101,9 @@ void BM_CompoundScanWithoutMarker(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long>(fs::file_size(name)));
 }
-BENCHMARK(BM_CompoundScanWithoutMarker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompoundScan)
+    ->DenseRange(0, static_cast<int>(std::size(CandidateBodies)) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Compares qorvinta-identify, in one run, with a floor program that only opens, reads and
-# closes each file, with libmagic's `file`, with itself on all cores, and (for the scan of
-# a 100 MB compound file without a marker) with `cat`. Prints each ratio with its figures.
-# Installs what it compares against (file, GNU time) and builds the project first.
+# Compares qorvinta-identify, on one list of real files, with floor programs that only make
+# the system calls it cannot avoid (one process, and one process per core), with libmagic's
+# `file`, and (for the compound-file scan of 100 MB candidates) with `cat`. Each contender of
+# a comparison runs once per round, rounds follow each other at once, and the median and the
+# minimum of the rounds are reported: a busy moment of the machine falls on all contenders
+# alike, and the files stay in the page cache (this machine evicts pages left unused for about
+# a minute). Prints each ratio with its goal. Installs what it compares against (file, GNU
+# time) and builds the project first.
+#
+# RUNS=N rounds (default 7), FILES=N names in the list (default 50000), FILE_RUNS=N rounds
+# with `file` (default 2; tens of seconds each), SCAN_RUNS=N rounds of the 100 MB scans
+# (default 25), IDENTIFY=path another build of qorvinta-identify to measure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,9 +24,12 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 make --no-print-directory build >/dev/null
 
-identify=build/qorvinta-identify
+identify=${IDENTIFY:-build/qorvinta-identify}
 floor=build/bench/qorvinta-floor
-runs=${RUNS:-5}
+runs=${RUNS:-7}
+file_runs=${FILE_RUNS:-2}
+scan_runs=${SCAN_RUNS:-25}
+cores=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -30,31 +41,39 @@ if [ "$count" -lt 20000 ]; then
   echo "only $count files found; the comparison wants at least 20000" >&2
   exit 1
 fi
+# One part of the list per core, for the floor run as that many processes.
+split -n "l/$cores" -d -a 3 "$work/list" "$work/part."
 
-# Wall time of one run of the command given, in nanoseconds.
-time_ns() {
-  local t0 t1
-  t0=$(date +%s%N)
+# Wall time of one run of the command given, in microseconds.
+time_us() {
+  local t0=${EPOCHREALTIME/./} t1
   "$@" >/dev/null 2>&1 || true
-  t1=$(date +%s%N)
+  t1=${EPOCHREALTIME/./}
   echo $(( t1 - t0 ))
 }
 
-# Best wall times, in seconds, of the contenders named by the functions given: each round
-# runs every contender once, so that a busy moment of the machine falls on all of them
-# alike. The first round warms the page cache and is not counted.
-declare -A best
+# Runs the contenders (names of functions) in interleaved rounds after one warm-up round
+# that is not counted, and keeps every round's time of each. Every other round runs them in
+# the reverse order, so that no contender always follows the same one.
+declare -A times
 measure() {
-  local round name t
-  for round in $(seq 0 "$runs"); do
-    for name in "$@"; do
-      t=$(time_ns "$name")
-      [ "$round" -eq 0 ] && continue
-      if [ -z "${best[$name]:-}" ] || [ "$t" -lt "${best[$name]}" ]; then best[$name]=$t; fi
+  local rounds=$1 round name i t
+  shift
+  local order=("$@")
+  for round in $(seq 0 "$rounds"); do
+    for i in "${!order[@]}"; do
+      if [ $((round % 2)) -eq 1 ]; then name=${order[$((${#order[@]} - 1 - i))]}; else name=${order[$i]}; fi
+      t=$(time_us "$name")
+      [ "$round" -eq 0 ] || times[$name]+="$t "
     done
   done
 }
-seconds() { awk -v ns="${best[$1]}" 'BEGIN { printf "%.4f", ns / 1e9 }'; }
+# Median and minimum of a contender's rounds, in seconds.
+median() { tr ' ' '\n' <<< "${times[$1]}" | sed '/^$/d' | sort -n |
+  awk '{ a[NR] = $1 } END { m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2;
+         printf "%.4f", m / 1e6 }'; }
+minimum() { tr ' ' '\n' <<< "${times[$1]}" | sed '/^$/d' | sort -n | head -n 1 |
+  awk '{ printf "%.4f", $1 / 1e6 }'; }
 
 # Peak resident memory of one run, in KiB.
 peak_kib() {
@@ -62,49 +81,91 @@ peak_kib() {
   tail -n 1 "$work/mem"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+row() { printf '  %-46s %9s s %9s s\n' "$1" "$(median "$2")" "$(minimum "$2")"; }
 
-cores=$(nproc)
-echo "machine: $cores cores; $count files from /usr/share and /usr/lib below 2 MB; best of $runs rounds"
+# A ratio of medians (and of minimums) against its goal, judged by the medians: "max" goals
+# are upper bounds, "min" goals lower bounds, "info" has none.
+failed=0
+ratio() {
+  local label=$1 a=$2 b=$3 kind=$4 goal=${5:-}
+  local by_median by_minimum verdict=""
+  by_median=$(awk -v a="$(median "$a")" -v b="$(median "$b")" 'BEGIN { printf "%.2f", a / b }')
+  by_minimum=$(awk -v a="$(minimum "$a")" -v b="$(minimum "$b")" 'BEGIN { printf "%.2f", a / b }')
+  case $kind in
+    max) verdict=$(awk -v r="$by_median" -v g="$goal" 'BEGIN { print (r <= g ? "met" : "NOT MET") }')
+         verdict="goal at most $goal: $verdict" ;;
+    min) verdict=$(awk -v r="$by_median" -v g="$goal" 'BEGIN { print (r >= g ? "met" : "NOT MET") }')
+         verdict="goal at least $goal: $verdict" ;;
+    info) verdict="no goal" ;;
+  esac
+  if [[ $verdict == *"NOT MET"* ]]; then failed=$((failed + 1)); fi
+  printf '  %-46s %6s x (min %5s x)   %s\n' "$label" "$by_median" "$by_minimum" "$verdict"
+}
+
+echo "machine: $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg); $count files from /usr/share"
+echo "and /usr/lib below 2 MB; $runs rounds (file: $file_runs, scans: $scan_runs); median and"
+echo "minimum wall time"
 echo
 
-run_floor() { "$floor" "$work/list"; }
-run_one() { "$identify" --kind -j 1 -f "$work/list"; }
-run_all() { "$identify" --kind -j "$cores" -f "$work/list"; }
-run_file() { file -b --mime-type -f "$work/list"; }
-measure run_floor run_one run_all
-runs=1 measure run_file  # tens of seconds a run
-t_floor=$(seconds run_floor)
-t_one=$(seconds run_one)
-t_all=$(seconds run_all)
-t_file=$(seconds run_file)
+floor_same() { "$floor" "$work/list"; }
+floor_raw() { "$floor" --raw "$work/list"; }
+floor_all() {
+  local part
+  for part in "$work"/part.*; do "$floor" "$part" & done
+  wait
+}
+identify_one() { "$identify" --kind -j 1 -f "$work/list"; }
+identify_all() { "$identify" --kind -j "$cores" -f "$work/list"; }
+file_mime() { file -b --mime-type -f "$work/list"; }
+identify_beside_file() { identify_one; }
 
-m_floor=$(peak_kib "$floor" "$work/list")
-m_one=$(peak_kib "$identify" --kind -j 1 -f "$work/list")
-m_all=$(peak_kib "$identify" --kind -j "$cores" -f "$work/list")
-m_file=$(peak_kib file -b --mime-type -f "$work/list")
+measure "$runs" floor_same floor_raw identify_one floor_all identify_all
+# `file` takes tens of seconds a run; the floor and -j 1 run beside it keep the comparison
+# fair even when the machine's load changes in between.
+measure "$file_runs" identify_beside_file file_mime
 
-printf '%-44s %9s s %9s KiB\n' "floor (open, read 2500 bytes, close)" "$t_floor" "$m_floor"
-printf '%-44s %9s s %9s KiB\n' "qorvinta-identify --kind -j 1" "$t_one" "$m_one"
-printf '%-44s %9s s %9s KiB\n' "qorvinta-identify --kind -j $cores" "$t_all" "$m_all"
-printf '%-44s %9s s %9s KiB\n' "file -b --mime-type" "$t_file" "$m_file"
-echo
-echo "qorvinta -j 1 / floor:          $(ratio "$t_one" "$t_floor") x   (target at most 1.30)"
-echo "file / qorvinta -j 1:           $(ratio "$t_file" "$t_one") x   (target at least 50)"
-echo "qorvinta -j 1 / -j $cores:        $(ratio "$t_one" "$t_all") x   speed-up on $cores cores"
+echo "many small files                                  median       minimum"
+row "floor, the same system calls" floor_same
+row "floor, open/read/close only" floor_raw
+row "qorvinta-identify --kind -j 1" identify_one
+row "floor, the same system calls, $cores processes" floor_all
+row "qorvinta-identify --kind -j $cores" identify_all
+row "file -b --mime-type" file_mime
+echo "  peak memory: -j 1 $(peak_kib "$identify" --kind -j 1 -f "$work/list") KiB," \
+  "-j $cores $(peak_kib "$identify" --kind -j "$cores" -f "$work/list") KiB"
 echo
 
-# The compound-file scan: 100 MB starting with the magic and holding no marker.
-candidate="$work/candidate.bin"
-{ printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'; head -c $((100 * 1000 * 1000 - 8)) /dev/zero | tr '\0' '\1'; } > "$candidate"
-run_cat() { cat "$candidate"; }
-run_scan() { "$identify" --kind "$candidate"; }
-measure run_cat run_scan
-t_cat=$(seconds run_cat)
-t_scan=$(seconds run_scan)
-m_cat=$(peak_kib cat "$candidate")
-m_scan=$(peak_kib "$identify" --kind "$candidate")
-printf '%-44s %9s s %9s KiB\n' "cat 100 MB > /dev/null" "$t_cat" "$m_cat"
-printf '%-44s %9s s %9s KiB\n' "qorvinta-identify, 100 MB candidate" "$t_scan" "$m_scan"
+# The compound-file scan: 100 MB candidates (the magic, then a non-text head) whose body is
+# all 'M' (the markers' first byte everywhere), or holds no marker byte at all.
+candidate() {
+  { printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'; head -c 2492 /dev/zero | tr '\0' '\1'
+    head -c $((100 * 1000 * 1000 - 2500)) /dev/zero | tr '\0' "$1"; } > "$2"
+}
+candidate 'M' "$work/all-m.bin"
+candidate '\1' "$work/plain.bin"
+cat_all_m() { cat "$work/all-m.bin"; }
+scan_all_m() { "$identify" --kind "$work/all-m.bin"; }
+cat_plain() { cat "$work/plain.bin"; }
+scan_plain() { "$identify" --kind "$work/plain.bin"; }
+# A run takes tens of milliseconds, so that more rounds cost little and steady the medians.
+measure "$scan_runs" cat_all_m scan_all_m cat_plain scan_plain
+
+echo "100 MB compound-file candidates                   median       minimum"
+row "cat, body all 'M'" cat_all_m
+row "qorvinta-identify, body all 'M'" scan_all_m
+row "cat, body without a marker byte" cat_plain
+row "qorvinta-identify, body without a marker byte" scan_plain
 echo
-echo "scan / cat:                     $(ratio "$t_scan" "$t_cat") x   (target at most 1.50)"
+
+echo "ratios (of medians; of minimums in brackets)"
+ratio "-j 1 / floor with the same system calls" identify_one floor_same max 1.10
+ratio "-j 1 / floor open/read/close" identify_one floor_raw info
+ratio "-j $cores / floor as $cores processes" identify_all floor_all max 1.25
+ratio "-j 1 / -j $cores (speed-up)" identify_one identify_all info
+ratio "file / -j 1" file_mime identify_beside_file min 50
+ratio "scan of the all-'M' body / cat" scan_all_m cat_all_m max 1.50
+# "Keep" for the body without a marker: the memchr scan before the prefix search measured
+# 1.05-1.13 here, side by side with this one.
+ratio "scan of the body without a marker / cat" scan_plain cat_plain max 1.15
+echo
+if [ "$failed" -eq 0 ]; then echo "every goal met"; else echo "goals not met: $failed"; fi

@@ -1,22 +1,35 @@
 #include "cli/batch_classifier.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
+#include <climits>
 
 #include "engine/read_kind.h"
-#include "platform/posix_file_reader.h"
 
 namespace qorvinta {
 
 namespace {
 
-// Names handed to a worker at a time: large enough that the hand-out costs nothing, small
-// enough that the last worker does not run long alone.
+// Names a thread takes at a time: large enough that taking them costs nothing, small enough
+// that the last thread does not run long alone.
 constexpr std::size_t Block = 32;
 
 std::int16_t ClassifyOne(PosixFileReader& files, const std::string& name) {
   if (name.empty() || !files.IsRegularFile(name)) return NotAFile;
-  return ReadKind(files, name);
+  // A name swapped for something else after the look names no file either.
+  return ReadKindOfFile(files, name).value_or(NotAFile);
+}
+
+// Gives the calling thread a descriptor table of its own. Threads that share one contend for
+// its lock at every open and close; a worker needs none of the process's descriptors, since
+// it opens everything itself by name. The new table starts as a copy: the copies above the
+// standard streams are closed, so that a worker holds no file of the caller's thread open
+// (a list file, a pipe) after the caller closes it.
+void TakeOwnDescriptorTable() {
+  // Either call failing leaves a working thread, only a slower or a fuller one.
+  if (::unshare(CLONE_FILES) == 0) ::close_range(3, UINT_MAX, 0);
 }
 
 }  // namespace
@@ -27,20 +40,13 @@ unsigned EffectiveJobs(unsigned requested) {
   return cores == 0 ? 1 : cores;
 }
 
-BatchClassifier::BatchClassifier(unsigned jobs) : jobs_(jobs == 0 ? 1 : jobs) {}
-
-void BatchClassifier::AddWorkers(std::size_t names) {
-  // The calling thread works too; each helper should get a block of names at least.
-  const std::size_t useful = (names + Block - 1) / Block;
-  if (useful == 0) return;
-  const std::size_t wanted = std::min<std::size_t>(jobs_, useful) - 1;
-  while (workers_.size() < wanted) {
-    std::uint64_t current = 0;
-    {
-      std::lock_guard lock(mutex_);
-      current = generation_;
-    }
-    workers_.emplace_back([this, current] { Work(current); });
+BatchClassifier::BatchClassifier(unsigned jobs, Sink sink)
+    : jobs_(jobs == 0 ? 1 : jobs),
+      sink_(std::move(sink)),
+      files_(PosixFileReader::FolderCache::On) {
+  for (Batch& batch : batches_) {
+    batch.names.resize(BatchSize);
+    batch.results.resize(BatchSize);
   }
 }
 
@@ -49,63 +55,89 @@ BatchClassifier::~BatchClassifier() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  start_.notify_all();
+  work_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
-void BatchClassifier::RunShare() {
-  PosixFileReader files(PosixFileReader::FolderCache::On);
-  for (;;) {
-    const std::size_t begin = next_.fetch_add(Block, std::memory_order_relaxed);
-    if (begin >= names_.size()) return;
-    const std::size_t end = std::min(begin + Block, names_.size());
-    for (std::size_t i = begin; i < end; ++i) {
-      files.SetNextName(i + 1 < end ? &names_[i + 1] : nullptr);
-      results_[i] = ClassifyOne(files, names_[i]);
-    }
-  }
+void BatchClassifier::AddWorkers(std::size_t names) {
+  const std::size_t useful = (names + Block - 1) / Block;
+  const std::size_t wanted = std::min<std::size_t>(jobs_, useful) - 1;
+  while (workers_.size() < wanted) workers_.emplace_back([this] { Work(); });
 }
 
-void BatchClassifier::Work(std::uint64_t seen) {
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
-    }
-    RunShare();
-    {
-      std::lock_guard lock(mutex_);
-      --busy_;
-    }
-    done_.notify_one();
-  }
+void BatchClassifier::Add(std::string_view name) {
+  Batch& batch = SlotOf(submitted_);
+  batch.names[batch.count].assign(name);
+  if (++batch.count < BatchSize) return;
+  Submit();
+  // Without helpers nothing is gained by waiting; otherwise the next slot to fill must be
+  // free.
+  if (workers_.empty() || submitted_ - delivered_ == Slots) DeliverOldest();
 }
 
-void BatchClassifier::Classify(std::span<const std::string> names,
-                               std::span<std::int16_t> results) {
-  AddWorkers(names.size());
-  if (workers_.empty()) {
-    PosixFileReader files(PosixFileReader::FolderCache::On);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      files.SetNextName(i + 1 < names.size() ? &names[i + 1] : nullptr);
-      results[i] = ClassifyOne(files, names[i]);
-    }
-    return;
-  }
+void BatchClassifier::Finish() {
+  if (SlotOf(submitted_).count != 0) Submit();
+  while (delivered_ != submitted_) DeliverOldest();
+}
+
+void BatchClassifier::Submit() {
+  const std::size_t count = SlotOf(submitted_).count;
+  AddWorkers(count);
   {
     std::lock_guard lock(mutex_);
-    names_ = names;
-    results_ = results;
-    next_ = 0;
-    busy_ = static_cast<unsigned>(workers_.size());
-    ++generation_;
+    ++submitted_;
   }
-  start_.notify_all();
-  RunShare();
+  work_.notify_all();
+}
+
+bool BatchClassifier::RunBlock(PosixFileReader& files, std::unique_lock<std::mutex>& lock,
+                               const std::uint64_t* only_batch) {
+  if (claiming_ == submitted_ || (only_batch != nullptr && claiming_ != *only_batch)) {
+    return false;
+  }
+  Batch& batch = SlotOf(claiming_);
+  const std::size_t begin = batch.claimed;
+  const std::size_t end = std::min(begin + Block, batch.count);
+  batch.claimed = end;
+  if (end == batch.count) ++claiming_;
+  lock.unlock();
+  for (std::size_t i = begin; i < end; ++i) {
+    files.SetNextName(i + 1 < end ? &batch.names[i + 1] : nullptr);
+    batch.results[i] = ClassifyOne(files, batch.names[i]);
+  }
+  lock.lock();
+  batch.finished += end - begin;
+  if (batch.finished == batch.count) finished_.notify_all();
+  return true;
+}
+
+void BatchClassifier::Work() {
+  TakeOwnDescriptorTable();
+  // Destroyed before the thread ends: the files it keeps open are closed by then.
+  PosixFileReader files(PosixFileReader::FolderCache::On);
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
+  for (;;) {
+    work_.wait(lock, [&] { return stopping_ || claiming_ != submitted_; });
+    if (stopping_) return;
+    RunBlock(files, lock, nullptr);
+  }
+}
+
+void BatchClassifier::DeliverOldest() {
+  const std::uint64_t oldest = delivered_;
+  Batch& batch = SlotOf(oldest);
+  {
+    // Help with the batch whose results are wanted next, then wait for the helpers' last
+    // names of it.
+    std::unique_lock lock(mutex_);
+    while (RunBlock(files_, lock, &oldest)) {
+    }
+    finished_.wait(lock, [&] { return batch.finished == batch.count; });
+  }
+  for (std::size_t i = 0; i < batch.count; ++i) sink_(batch.names[i], batch.results[i]);
+  std::lock_guard lock(mutex_);
+  batch.count = batch.claimed = batch.finished = 0;
+  ++delivered_;
 }
 
 }  // namespace qorvinta

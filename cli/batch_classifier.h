@@ -1,52 +1,86 @@
 #pragma once
 
-#include <atomic>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
-#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "engine/file_type_table.h"
+#include "platform/posix_file_reader.h"
 
 namespace qorvinta {
 
 // Result of one name: a kind code, or NotAFile for a name that denotes no ordinary file.
 inline constexpr std::int16_t NotAFile = INT16_MIN;
 
-// Classifies batches of names from their bytes alone (no memory between names), with a fixed
-// set of worker threads; results come back in the order of the names.
+// Classifies names from their bytes alone (no memory between names) on a fixed number of
+// threads, and hands the results over in the order of the names. Names are taken in batches;
+// while the caller's thread hands over the results of one batch, the other threads go on
+// with the next ones, so that neither waits for the other. Memory stays bounded by a few
+// batches however many names come.
 class BatchClassifier {
  public:
-  explicit BatchClassifier(unsigned jobs);
+  // Receives the result of each name, in the order the names were added, on the thread that
+  // calls Add and Finish.
+  using Sink = std::function<void(const std::string& name, std::int16_t result)>;
+
+  // jobs: the threads that classify, the caller's among them (0 counts as 1).
+  BatchClassifier(unsigned jobs, Sink sink);
   BatchClassifier(const BatchClassifier&) = delete;
   BatchClassifier& operator=(const BatchClassifier&) = delete;
+  // Results not yet handed over are dropped.
   ~BatchClassifier();
 
-  // results[i] becomes the result of names[i].
-  void Classify(std::span<const std::string> names, std::span<std::int16_t> results);
+  // Adds a name. May hand over the results of names added before.
+  void Add(std::string_view name);
+
+  // Hands over the results of every name added so far. More names may follow.
+  void Finish();
 
  private:
-  void Work(std::uint64_t seen_generation);
-  void RunShare();
-  // Starts helpers as a batch can use them, up to jobs - 1: one name needs none.
+  static constexpr std::size_t BatchSize = 2048;
+  static constexpr std::size_t Slots = 2;  // batches filling, in work or handed over
+
+  struct Batch {
+    std::vector<std::string> names;
+    std::vector<std::int16_t> results;
+    std::size_t count = 0;     // names in the batch
+    std::size_t claimed = 0;   // names taken by a thread to classify
+    std::size_t finished = 0;  // names classified
+  };
+
+  Batch& SlotOf(std::uint64_t sequence) { return batches_[sequence % Slots]; }
+  void Submit();
+  void DeliverOldest();
+  // Claims the next names of the oldest batch with names left, classifies them and returns
+  // true; false when no batch has names left or, with only_batch set, when that batch has none.
+  bool RunBlock(PosixFileReader& files, std::unique_lock<std::mutex>& lock,
+                const std::uint64_t* only_batch);
+  void Work();
+  // Starts helpers as a batch of this many names can use them, up to jobs - 1.
   void AddWorkers(std::size_t names);
 
   unsigned jobs_;
+  Sink sink_;
+  std::array<Batch, Slots> batches_;
+  PosixFileReader files_;  // the caller's thread's
   std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable start_;
-  std::condition_variable done_;
-  std::uint64_t generation_ = 0;
-  unsigned busy_ = 0;
-  bool stopping_ = false;
 
-  // The batch in hand.
-  std::span<const std::string> names_;
-  std::span<std::int16_t> results_;
-  std::atomic<std::size_t> next_ = 0;  // first name not yet handed out
+  std::mutex mutex_;
+  std::condition_variable work_;      // a batch was submitted, or stopping
+  std::condition_variable finished_;  // a batch was classified to its end
+  bool stopping_ = false;
+  // Batches are numbered in order; batch n lives in slot n % Slots. Those below delivered_
+  // are handed over, those from delivered_ below submitted_ are in work, and batch
+  // submitted_ is the one filling. claiming_ is the oldest batch with names not yet claimed.
+  std::uint64_t delivered_ = 0;
+  std::uint64_t claiming_ = 0;
+  std::uint64_t submitted_ = 0;
 };
 
 // Worker threads to use for a requested count: 0 means one per core.

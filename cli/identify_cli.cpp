@@ -27,10 +27,6 @@ namespace {
 
 constexpr std::string_view ProgramName = "qorvinta-identify";
 
-// Names classified at a time: output follows each batch, and memory stays bounded however
-// long the list.
-constexpr std::size_t BatchSize = 4096;
-
 void ReportUsage(std::FILE* err, const Messages& messages, std::string_view message) {
   std::string text(ProgramName);
   text.append(": ").append(message).append("\n").append(messages.usage);
@@ -49,21 +45,14 @@ class Run {
       : options_(options),
         printer_(printer),
         report_(report),
-        classifier_(EffectiveJobs(options.jobs)) {
-    names_.resize(BatchSize);
-    results_.resize(BatchSize);
-  }
+        classifier_(EffectiveJobs(options.jobs),
+                    [this](const std::string& name, std::int16_t result) {
+                      printer_.Print(name, result);
+                    }) {}
 
-  void Add(std::string_view name) {
-    names_[count_].assign(name);
-    if (++count_ == BatchSize) Finish();
-  }
+  void Add(std::string_view name) { classifier_.Add(name); }
 
-  void Finish() {
-    classifier_.Classify(std::span(names_.data(), count_), std::span(results_.data(), count_));
-    for (std::size_t i = 0; i < count_; ++i) printer_.Print(names_[i], results_[i]);
-    count_ = 0;
-  }
+  void Finish() { classifier_.Finish(); }
 
   // A name the user gave: with --recursive, a folder stands for the files below it.
   void AddNamed(std::string_view name) {
@@ -116,9 +105,6 @@ class Run {
   ResultPrinter& printer_;
   Report& report_;
   BatchClassifier classifier_;
-  std::vector<std::string> names_;
-  std::vector<std::int16_t> results_;
-  std::size_t count_ = 0;
 };
 
 // Identifies (and with --fix renames) the named files. Returns the exit status.

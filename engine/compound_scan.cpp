@@ -1,9 +1,17 @@
 #include "engine/compound_scan.h"
 
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QORVINTA_AVX2_SCAN 1
+#endif
 
 namespace qorvinta {
 
@@ -21,17 +29,170 @@ constexpr std::uint64_t ChunkEnd(std::uint64_t q) {
   return ScanStart + chunk * ChunkStride + (ChunkStride - 1);
 }
 
-bool MarkerAt(const std::uint8_t* p, int row) {
-  const std::string_view pattern = Row(row).pattern;
-  return std::memcmp(p, pattern.data(), pattern.size()) == 0;
+constexpr std::string_view WordMarker = Row(WordScanRow).pattern;
+constexpr std::string_view ExcelMarker = Row(ExcelScanRow).pattern;
+
+constexpr std::size_t CommonPrefixLength() {
+  std::size_t n = 0;
+  while (n < WordMarker.size() && n < ExcelMarker.size() && WordMarker[n] == ExcelMarker[n]) ++n;
+  return n;
+}
+
+// "Microsoft ": both markers start with it, so one search finds the candidates of both.
+constexpr std::string_view Prefix = WordMarker.substr(0, CommonPrefixLength());
+static_assert(Prefix.size() >= 2 && Prefix.size() <= ScanOverlap);
+
+// One block of the scan: the start positions [data, end) are tried. Each has ScanOverlap
+// bytes after it in the buffer, enough for either marker.
+struct Block {
+  const std::uint8_t* data;  // holds the file's bytes from offset base on
+  std::uint64_t base;
+  std::uint64_t last;   // file offset of the last start position to try
+  std::uint64_t limit;  // NoLimit, or the end of the chunk of the first hit
+  const std::uint8_t* end;
+  FoundRows found;
+};
+
+// The rows of the markers starting at p.
+inline FoundRows MarkersAt(const std::uint8_t* p) {
+  FoundRows rows = 0;
+  if (std::memcmp(p, WordMarker.data(), WordMarker.size()) == 0) rows |= RowBit(WordScanRow);
+  if (std::memcmp(p, ExcelMarker.data(), ExcelMarker.size()) == 0) rows |= RowBit(ExcelScanRow);
+  return rows;
+}
+
+// The markers of `rows` start at p. The first hit of the scan moves the end of the block to
+// the end of the hit's chunk, never to p or before.
+inline void TakeHit(Block& block, const std::uint8_t* p, FoundRows rows) {
+  block.found |= rows;
+  if (block.limit != NoLimit) return;
+  // The rest of this chunk is still tried, nothing after it.
+  block.limit = ChunkEnd(block.base + static_cast<std::uint64_t>(p - block.data));
+  if (block.limit < block.last) {
+    block.last = block.limit;
+    block.end = block.data + (block.last - block.base) + 1;
+  }
+}
+
+// Horspool's shift for the byte under the last position of the prefix: how far the prefix
+// may move on before that byte could match it again.
+constexpr std::array<std::uint8_t, 256> PrefixShift = [] {
+  std::array<std::uint8_t, 256> shift{};
+  shift.fill(static_cast<std::uint8_t>(Prefix.size()));
+  for (std::size_t i = 0; i + 1 < Prefix.size(); ++i) {
+    shift[static_cast<std::uint8_t>(Prefix[i])] = static_cast<std::uint8_t>(Prefix.size() - 1 - i);
+  }
+  return shift;
+}();
+
+// Tries the start positions from `from` to the end of the block, with Horspool's search for
+// the prefix: at most a few byte tests per position, whatever the bytes.
+void ScanPortable(Block& block, const std::uint8_t* from) {
+  constexpr std::size_t last = Prefix.size() - 1;
+  for (const std::uint8_t* p = from; p < block.end; p += PrefixShift[p[last]]) {
+    if (p[last] == static_cast<std::uint8_t>(Prefix[last]) &&
+        std::memcmp(p, Prefix.data(), last) == 0) {
+      if (const FoundRows rows = MarkersAt(p)) TakeHit(block, p, rows);
+    }
+  }
+}
+
+#ifdef QORVINTA_AVX2_SCAN
+// Lanes of the 32 bytes from p equal to c.
+__attribute__((target("avx2"))) inline __m256i Equal(const std::uint8_t* p, char c) {
+  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                           _mm256_set1_epi8(c));
+}
+
+// Lanes of the 32 start positions from p that hold the prefix's first and last byte.
+__attribute__((target("avx2"))) inline __m256i PairTest(const std::uint8_t* p) {
+  return _mm256_and_si256(Equal(p, Prefix.front()), Equal(p + Prefix.size() - 1, Prefix.back()));
+}
+
+// Tests the 32 start positions from p fully and takes the markers' hits among them before
+// the end of the block (which a hit may move).
+__attribute__((target("avx2"))) inline void TestGroup(Block& block, const std::uint8_t* p) {
+  __m256i prefix = PairTest(p);
+  if (_mm256_testz_si256(prefix, prefix)) return;
+  for (std::size_t i = 1; i + 1 < Prefix.size(); ++i) {
+    prefix = _mm256_and_si256(prefix, Equal(p + i, Prefix[i]));
+  }
+  if (_mm256_testz_si256(prefix, prefix)) return;
+  __m256i word = prefix;
+  for (std::size_t i = Prefix.size(); i < WordMarker.size(); ++i) {
+    word = _mm256_and_si256(word, Equal(p + i, WordMarker[i]));
+  }
+  __m256i excel = prefix;
+  for (std::size_t i = Prefix.size(); i < ExcelMarker.size(); ++i) {
+    excel = _mm256_and_si256(excel, Equal(p + i, ExcelMarker[i]));
+  }
+  const auto word_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(word));
+  const auto excel_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(excel));
+  for (std::uint32_t bits = word_bits | excel_bits; bits != 0; bits &= bits - 1) {
+    const int lane = std::countr_zero(bits);
+    const std::uint8_t* hit = p + lane;
+    if (hit >= block.end) return;
+    FoundRows rows = 0;
+    if ((word_bits >> lane) & 1) rows |= RowBit(WordScanRow);
+    if ((excel_bits >> lane) & 1) rows |= RowBit(ExcelScanRow);
+    TakeHit(block, hit, rows);
+  }
+}
+
+// Where the prefix's first byte is missing, the C library's memchr skips fastest. From each
+// first byte it finds on, thirty-two start positions at a time are tested against the
+// prefix's first and last byte, and where both match against the rest of both markers,
+// until four groups in a row hold no first byte. No input makes that slow: a body of the
+// first byte fails the pair test everywhere, and one that passes it often, or is full of
+// the prefix, costs one full thirty-two-lane test per thirty-two positions.
+__attribute__((target("avx2"))) void ScanAvx2(Block& block) {
+  constexpr std::size_t lanes = 32;
+  const std::uint8_t* p = block.data;
+  while (p + lanes <= block.end) {
+    const void* first = std::memchr(p, Prefix[0], static_cast<std::size_t>(block.end - p));
+    if (first == nullptr) return;
+    p = static_cast<const std::uint8_t*>(first);
+    while (p + lanes <= block.end) {
+      if (p + 4 * lanes <= block.end) {
+        const __m256i any = _mm256_or_si256(
+            _mm256_or_si256(Equal(p, Prefix[0]), Equal(p + lanes, Prefix[0])),
+            _mm256_or_si256(Equal(p + 2 * lanes, Prefix[0]), Equal(p + 3 * lanes, Prefix[0])));
+        if (_mm256_testz_si256(any, any)) {
+          p += 4 * lanes;
+          break;  // back to memchr
+        }
+        const __m256i pair =
+            _mm256_or_si256(_mm256_or_si256(PairTest(p), PairTest(p + lanes)),
+                            _mm256_or_si256(PairTest(p + 2 * lanes), PairTest(p + 3 * lanes)));
+        if (_mm256_testz_si256(pair, pair)) {
+          p += 4 * lanes;
+          continue;
+        }
+      }
+      TestGroup(block, p);
+      p += lanes;
+    }
+  }
+  ScanPortable(block, p);  // fewer than 32 start positions left
+}
+#endif
+
+bool UseAvx2(PrefixSearch search) {
+#ifdef QORVINTA_AVX2_SCAN
+  static const bool available = __builtin_cpu_supports("avx2");
+  return search == PrefixSearch::Fastest && available;
+#else
+  (void)search;
+  return false;
+#endif
 }
 
 }  // namespace
 
-std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8_t> buffer) {
+std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8_t> buffer,
+                                          PrefixSearch search) {
   assert(buffer.size() >= 4096);
-  static_assert(Row(WordScanRow).pattern[0] == Row(ExcelScanRow).pattern[0]);
-  const auto first = static_cast<unsigned char>(Row(WordScanRow).pattern[0]);
+  const bool avx2 = UseAvx2(search);
 
   std::uint8_t* const data = buffer.data();
   const std::size_t capacity = buffer.size();
@@ -47,30 +208,21 @@ std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8
     const std::size_t len = kept + static_cast<std::size_t>(got);
 
     if (len >= BytesNeededFromStart) {
-      std::uint64_t last = base + (len - BytesNeededFromStart);
-      if (last > limit) last = limit;
-      const std::uint8_t* p = data;
-      const std::uint8_t* end = data + (last - base) + 1;  // one past the last start
-      while (p < end) {
-        p = static_cast<const std::uint8_t*>(
-            std::memchr(p, first, static_cast<std::size_t>(end - p)));
-        if (p == nullptr) break;
-        for (const int row : {WordScanRow, ExcelScanRow}) {
-          if (MarkerAt(p, row)) {
-            found |= RowBit(row);
-            if (limit == NoLimit) {
-              // The rest of this chunk is still tried, nothing after it.
-              limit = ChunkEnd(base + static_cast<std::uint64_t>(p - data));
-              if (limit < last) {
-                last = limit;
-                end = data + (last - base) + 1;
-              }
-            }
-          }
-        }
-        ++p;
+      Block block{data, base, base + (len - BytesNeededFromStart), limit, nullptr, found};
+      if (block.last > limit) block.last = limit;
+      block.end = data + (block.last - base) + 1;  // one past the last start
+#ifdef QORVINTA_AVX2_SCAN
+      if (avx2) {
+        ScanAvx2(block);
+      } else {
+        ScanPortable(block, data);
       }
-      if (limit != NoLimit && last == limit) return found;
+#else
+      ScanPortable(block, data);
+#endif
+      found = block.found;
+      limit = block.limit;
+      if (limit != NoLimit && block.last == limit) return found;
     }
     if (at_end) return found;
 
@@ -82,9 +234,17 @@ std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8
 }
 
 std::span<std::uint8_t> ThreadScanBuffer() {
+  // Aligned to a cache line, so that the scan's wide loads from the start of a block do not
+  // straddle two lines.
+  constexpr std::size_t alignment = 64;
   thread_local std::unique_ptr<std::uint8_t[]> buffer;
-  if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ScanBufferSize);
-  return {buffer.get(), ScanBufferSize};
+  if (!buffer) {
+    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ScanBufferSize + alignment - 1);
+  }
+  void* start = buffer.get();
+  std::size_t space = ScanBufferSize + alignment - 1;
+  std::align(alignment, ScanBufferSize, start, space);
+  return {static_cast<std::uint8_t*>(start), ScanBufferSize};
 }
 
 }  // namespace qorvinta

@@ -23,10 +23,15 @@ inline constexpr std::uint64_t ChunkStride = ChunkSize - ScanOverlap;
 // Size of the block the scan reads at once.
 inline constexpr std::size_t ScanBufferSize = 256 * 1024;
 
+// How the scan looks for the markers' common prefix: the fastest way this processor offers,
+// or the portable one that processors without AVX2 use (both give the same result).
+enum class PrefixSearch { Fastest, Portable };
+
 // Scans the open file for the markers of rows 12 and 13 and gives exactly the rows the
 // classic chunk loop finds, reading in blocks of buffer.size() bytes (at least 4 KiB).
 // nullopt when a read fails.
-std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8_t> buffer);
+std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8_t> buffer,
+                                          PrefixSearch search = PrefixSearch::Fastest);
 
 // A ScanBufferSize buffer of the calling thread, allocated on its first use.
 std::span<std::uint8_t> ThreadScanBuffer();

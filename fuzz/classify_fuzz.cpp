@@ -1,5 +1,6 @@
 // The classifier on arbitrary bytes: never a crash, and the block scan of a compound file
-// gives exactly what the classic 2500-byte chunk loop gives, whatever the block size.
+// gives exactly what the classic 2500-byte chunk loop gives, whatever the block size and with
+// either search for the markers.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -26,10 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (files.is_open) std::abort();
   if (kind != 0 && kind != 1 && (kind < 101 || kind > 113)) std::abort();
 
-  if (!files.Open("f")) std::abort();
+  const FoundRows expected = testing::ReferenceChunkScan(file);
   std::vector<std::uint8_t> buffer(4096 + (control >> 1) * 97);
-  const std::optional<FoundRows> fast = ScanCompoundFile(files, buffer);
-  files.Close();
-  if (!fast || *fast != testing::ReferenceChunkScan(file)) std::abort();
+  for (const PrefixSearch search : {PrefixSearch::Fastest, PrefixSearch::Portable}) {
+    if (!files.Open("f")) std::abort();
+    const std::optional<FoundRows> fast = ScanCompoundFile(files, buffer, search);
+    files.Close();
+    if (!fast || *fast != expected) std::abort();
+  }
   return 0;
 }

@@ -20,14 +20,22 @@ using testing::Placed;
 using testing::Put;
 using testing::ReferenceChunkScan;
 
-FoundRows FastScan(const Bytes& file, std::size_t buffer_size = ScanBufferSize) {
+FoundRows ScanWith(const Bytes& file, std::size_t buffer_size, PrefixSearch search) {
   FakeFileReader files;
   files.files["f"] = file;
   EXPECT_TRUE(files.Open("f"));
   std::vector<std::uint8_t> buffer(buffer_size);
-  const std::optional<FoundRows> found = ScanCompoundFile(files, buffer);
+  const std::optional<FoundRows> found = ScanCompoundFile(files, buffer, search);
   EXPECT_TRUE(found.has_value());
   return found.value_or(0xFFFF);
+}
+
+// The block scan with both prefix searches, which must agree.
+FoundRows FastScan(const Bytes& file, std::size_t buffer_size = ScanBufferSize) {
+  const FoundRows fastest = ScanWith(file, buffer_size, PrefixSearch::Fastest);
+  EXPECT_EQ(ScanWith(file, buffer_size, PrefixSearch::Portable), fastest)
+      << "the portable search differs, buffer " << buffer_size;
+  return fastest;
 }
 
 constexpr std::string_view Word = "Microsoft Word";
@@ -37,6 +45,17 @@ KindCode KindOf(const Bytes& bytes) {
   FakeFileReader files;
   files.files["f"] = bytes;
   return ReadKind(files, "f");
+}
+
+// A compound candidate of non-text bytes whose body, from a little before the scan start on,
+// repeats `unit`: the head stays non-text, so the file is scanned.
+Bytes RepeatedBody(std::size_t size, std::string_view unit) {
+  constexpr std::size_t from = 2000;
+  Bytes bytes = CompoundBytes(size);
+  for (std::size_t i = from; i < size; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(unit[(i - from) % unit.size()]);
+  }
+  return bytes;
 }
 
 TEST(CompoundScan, MarkerCases) {
@@ -52,6 +71,8 @@ TEST(CompoundScan, MarkerCases) {
        Placed(Placed(CompoundBytes(10000), 3000, Word), 3100, Excel), 113},
       {"excel in a later chunk is never seen",
        Placed(Placed(CompoundBytes(10000), 3000, Word), 7000, Excel), 112},
+      {"excel just past the chunk of the first hit is never seen",
+       Placed(Placed(CompoundBytes(10000), 4561, Word), 4575, Excel), 112},
       {"marker straddling the first two chunks", Placed(CompoundBytes(10000), 4560, Word), 112},
       {"last start of the first chunk", Placed(CompoundBytes(10000), 4565, Excel), 113},
       {"first start of the second chunk", Placed(CompoundBytes(10000), 4566, Excel), 113},
@@ -65,6 +86,8 @@ TEST(CompoundScan, MarkerCases) {
       {"exactly 2096 bytes", Placed(CompoundBytes(2096), 2081, Word), 112},
       {"magic only", CompoundBytes(8), 0},
       {"seven bytes of magic", CompoundBytes(7), 0},
+      {"excel after 600 kB of M", Placed(RepeatedBody(700000, "M"), 650000, Excel), 113},
+      {"word among near-misses", Placed(RepeatedBody(9000, "Microsoft Wor"), 5000, Word), 112},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,6 +116,58 @@ TEST(CompoundScan, BoundariesMatchTheChunkLoop) {
         if (size < from_end + 2081) continue;
         const Bytes bytes = Placed(CompoundBytes(size), size - from_end + 1, Word);
         ASSERT_EQ(FastScan(bytes, buffer_size), ReferenceChunkScan(bytes)) << size;
+      }
+    }
+  }
+}
+
+// Bodies full of the markers' first byte or of near-misses, which make a search that tries
+// every candidate slow, with and without a real marker among them, across chunk and block
+// boundaries.
+TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
+  const std::string_view bodies[] = {
+      "M",
+      "Microsoft X",
+      "Microsoft Wor",
+      "Microsoft Exce",
+      "Microsoft ",
+      "MMMMMMMMM         ",  // first and tenth byte of the prefix at every other start
+      "Microsoft Exc Microsoft Wo",
+      "MicrosoftWord",
+      "Macrosoft Word ",  // prefix wrong only between its first and last byte
+      "Microsoxt Excel",
+  };
+  for (const std::string_view body : bodies) {
+    for (const std::size_t buffer_size : {std::size_t{4096}, std::size_t{4099}, ScanBufferSize}) {
+      for (std::size_t extra = 0; extra < 17; extra += 4) {
+        const Bytes plain = RepeatedBody(20000 + extra, body);
+        ASSERT_EQ(FastScan(plain, buffer_size), ReferenceChunkScan(plain))
+            << body << " buffer " << buffer_size;
+        for (int chunk = 0; chunk < 4; ++chunk) {
+          for (const std::int64_t d : {-16, -15, -14, -3, 0, 1, 7}) {
+            const auto at = static_cast<std::size_t>(2081 + 2485 * chunk + d);
+            for (const std::string_view marker : {Word, Excel}) {
+              const Bytes bytes = Placed(plain, at, marker);
+              ASSERT_EQ(FastScan(bytes, buffer_size), ReferenceChunkScan(bytes))
+                  << body << " buffer " << buffer_size << " at " << at;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A marker at every alignment after a long stretch of first bytes or near-misses, where the
+// scan moves in steps of several positions.
+TEST(CompoundScan, MarkerAtEveryPositionAfterNearMisses) {
+  for (const std::string_view body : {"M", "MMMMMMMMM         ", "Microsoft Wor"}) {
+    const Bytes plain = RepeatedBody(9000, body);
+    for (std::size_t at = 2600; at < 2600 + 300; ++at) {
+      for (const std::string_view marker : {Word, Excel}) {
+        const Bytes bytes = Placed(plain, at, marker);
+        ASSERT_EQ(FastScan(bytes, ScanBufferSize), ReferenceChunkScan(bytes))
+            << body << " at " << at;
       }
     }
   }
