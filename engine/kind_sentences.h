@@ -8,12 +8,12 @@
 
 namespace qorvinta {
 
-// The sentence the desktop program shows for a file it could not read.
+// The sentence for a file that could not be read.
 inline constexpr std::string_view UnreadableKindSentence =
     "このファイルは実行中のため判別不能です。";
 
 // "これは" + phrase + "ファイルです。" of every kind of the table, built at compile time into
-// NUL-terminated texts, so a C caller can keep the pointer for as long as the library lives.
+// NUL-terminated texts that live as long as the program (a C caller may keep the pointer).
 struct SentenceText {
   char text[96];
 };
