@@ -28,6 +28,13 @@ else()
 endif()
 
 set(CPACK_GENERATOR DEB)
+# The package holds the two programs and what they need (the unnamed install component).
+# The library, its header and the Python package are installed under the components
+# "library" and "python"; a Debian package of their own (libqorvinta1, libqorvinta-dev,
+# python3-qorvinta) would need its own shlibs and ldconfig trigger, so they stay out here.
+set(CPACK_COMPONENTS_ALL Unspecified)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME qorvinta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QORVINTA_MAINTAINER}")

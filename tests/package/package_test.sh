@@ -31,8 +31,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/pkg"
 
-# Exactly what the install rules install, under /usr.
-DESTDIR="$work/installed" cmake --install "$dir" --prefix /usr >/dev/null
+# Exactly what the install rules of the programs install, under /usr (the library and the
+# Python package are not part of this package).
+DESTDIR="$work/installed" cmake --install "$dir" --prefix /usr --component Unspecified >/dev/null
 (cd "$work/pkg" && find . ! -type d | sort) >"$work/packed"
 (cd "$work/installed" && find . ! -type d | sort) >"$work/expected"
 if ! diff -u "$work/expected" "$work/packed"; then
