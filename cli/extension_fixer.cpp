@@ -121,7 +121,7 @@ void ExtensionFixer::Finish() {
   }
 }
 
-void UndoJournal(const std::string& path, Report& report) {
+void UndoJournal(const std::string& path, Report& report, bool dry_run) {
   const Messages& messages = report.messages();
   const std::optional<std::vector<JournalEntry>> entries = ReadJournal(path);
   if (!entries) {
@@ -140,6 +140,14 @@ void UndoJournal(const std::string& path, Report& report) {
       if (old_there && SameFile(at_old, entry)) continue;
       report.Error(entry.new_name,
                    new_there ? messages.renamed_file_replaced : messages.renamed_file_gone);
+      continue;
+    }
+    if (dry_run) {
+      if (old_there) {
+        report.Error(entry.new_name, messages.old_name_taken);
+      } else {
+        report.Record(Arrow(entry.new_name, entry.old_name));
+      }
       continue;
     }
     if (RenameWithoutReplacing(entry.new_name, entry.old_name)) {

@@ -139,7 +139,7 @@ int RunIdentifyCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   } else {
     Report report(out, err, messages, options->print0);
     if (options->undo) {
-      UndoJournal(*options->undo, report);
+      UndoJournal(*options->undo, report, options->dry_run);
       report.Flush();
       status = report.Failed() ? ExitSomeFileFailed : ExitAllIdentified;
     } else {

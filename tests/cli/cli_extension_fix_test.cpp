@@ -108,10 +108,18 @@ TEST_F(CliExtensionFixTest, FixThenUndoRestoresEveryNameAndLeavesTheClash) {
       RunCli({"--mismatch", "--kind", "-r", tree}).out,
       "0\t" + In("blob.txt") + "\n108\t" + In("clash.txt") + "\n104\t" + In("letter.doc") + "\n");
 
+  // A dry run of the undo prints what the undo will do and renames nothing.
+  const ProcessResult preview = RunCli({"--undo", journal, "--dry-run"});
+  EXPECT_EQ(preview.status, 0);
+  EXPECT_EQ(preview.err, "");
+  EXPECT_EQ(Snapshot(tree), fixed);
+
   const ProcessResult undo = RunCli({"--undo", journal});
   EXPECT_EQ(undo.status, 0);
   EXPECT_EQ(undo.err, "");
   EXPECT_EQ(Snapshot(tree), before);
+  EXPECT_NE(undo.out, "");
+  EXPECT_EQ(undo.out, preview.out);
 
   // Nothing is left to undo the second time.
   const ProcessResult again = RunCli({"--undo", journal});
