@@ -148,6 +148,12 @@ std::optional<CliOptions> ParseCliOptions(int argc, char** argv, const Messages&
   }
   if (options.dry_run) options.fix = true;
   if (options.fix) options.mismatch = true;
+  // A script asking for records would otherwise get rename lines it cannot parse.
+  if (options.fix && !options.undo && (!form_given.empty() || options.brief)) {
+    error = std::string(messages.fix_with_form) +
+            std::string(form_given.empty() ? std::string_view("--brief") : form_given);
+    return std::nullopt;
+  }
   if (options.help || options.version) return options;
   if (options.undo) {
     if (!options.names.empty() || options.files_from) {

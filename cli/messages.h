@@ -30,6 +30,7 @@ struct Messages {
   std::string_view no_names;
   std::string_view two_forms;
   std::string_view undo_with_names;
+  std::string_view fix_with_form;
 
   // Fixing extensions and undoing the fixes.
   std::string_view target_exists;  // the new name follows

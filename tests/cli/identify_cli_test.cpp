@@ -74,8 +74,13 @@ TEST_F(IdentifyCliTest, UnreadableFilePrintsMinusOneAndFails) {
 }
 
 TEST_F(IdentifyCliTest, UsageErrorsAndHelp) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--kind"}, {"--bogus", "x"}, {"-x", "x"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--kind"},
+                                               {"--bogus", "x"},
+                                               {"-x", "x"},
+                                               {"--fix", "--jsonl", "x"},
+                                               {"--dry-run", "-b", "x"},
+                                               {"--kind", "--fix", "x"}}) {
     const ProcessResult r = RunCli(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
