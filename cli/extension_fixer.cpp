@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/reachable_folder.h"
 #include "commands/name_operations.h"
 #include "platform/file_operations.h"
 
@@ -81,7 +82,8 @@ void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
     report_.Error(name, messages.rename_failed);
     return;
   }
-  if (Exists(*new_name)) {
+  const ReachableFolder folder(name);
+  if (Exists(folder.For(*new_name))) {
     report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(*new_name));
     return;
   }
@@ -91,7 +93,7 @@ void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
   }
   if (!OpenJournal()) return;
   struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0) {
+  if (::lstat(folder.For(name).c_str(), &st) != 0) {
     report_.Error(name, messages.rename_failed);
     return;
   }
@@ -101,13 +103,13 @@ void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
     report_.Error(messages.journal_failed);
     return;
   }
-  if (RenameWithoutReplacing(name, *new_name)) {
+  if (RenameWithoutReplacing(folder.For(name), folder.For(*new_name))) {
     report_.Record(Arrow(name, *new_name));
     return;
   }
   // Keeps undo from touching the file that may now stand under the new name.
   if (!journal_.AppendFailed()) journal_broken_ = true;
-  if (Exists(*new_name)) {
+  if (Exists(folder.For(*new_name))) {
     report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(*new_name));
   } else {
     report_.Error(name, messages.rename_failed);
@@ -131,10 +133,14 @@ void UndoJournal(const std::string& path, Report& report, bool dry_run) {
   for (auto it = entries->rbegin(); it != entries->rend(); ++it) {
     const JournalEntry& entry = *it;
     if (entry.failed) continue;
+    // The two names differ in their last component only: one folder serves both.
+    const ReachableFolder folder(entry.new_name);
+    const std::string new_name = folder.For(entry.new_name);
+    const std::string old_name = folder.For(entry.old_name);
     struct stat at_new {};
     struct stat at_old {};
-    const bool new_there = ::lstat(entry.new_name.c_str(), &at_new) == 0;
-    const bool old_there = ::lstat(entry.old_name.c_str(), &at_old) == 0;
+    const bool new_there = ::lstat(new_name.c_str(), &at_new) == 0;
+    const bool old_there = ::lstat(old_name.c_str(), &at_old) == 0;
     if (!(new_there && SameFile(at_new, entry))) {
       // Back under its old name already (undone before, or never renamed): nothing to do.
       if (old_there && SameFile(at_old, entry)) continue;
@@ -150,11 +156,11 @@ void UndoJournal(const std::string& path, Report& report, bool dry_run) {
       }
       continue;
     }
-    if (RenameWithoutReplacing(entry.new_name, entry.old_name)) {
+    if (RenameWithoutReplacing(new_name, old_name)) {
       report.Record(Arrow(entry.new_name, entry.old_name));
     } else {
       report.Error(entry.new_name,
-                   Exists(entry.old_name) ? messages.old_name_taken : messages.rename_failed);
+                   Exists(old_name) ? messages.old_name_taken : messages.rename_failed);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/deep_tree.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -127,6 +128,33 @@ TEST_F(CliExtensionFixTest, FixThenUndoRestoresEveryNameAndLeavesTheClash) {
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(Snapshot(tree), before);
+}
+
+// A file whose path is longer than the system takes is renamed through its folder, and so is
+// its undo.
+TEST_F(CliExtensionFixTest, FixAndUndoReachFilesOfAnyPathLength) {
+  const std::string root = dir.Name("deep");
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  {
+    const testing::DeepFolder deep(root, 45);
+    const std::string old_name = deep.path() + "/pic.txt";
+    const std::string new_name = deep.path() + "/pic.bmp";
+    ASSERT_GT(old_name.size(), static_cast<std::size_t>(PATH_MAX));
+    ASSERT_TRUE(deep.Write("pic.txt", Placed(BinaryBytes(40), 1, "BM")));
+
+    const std::string journal = dir.Name("deep.journal");
+    const ProcessResult fix = RunCli({"--fix", "-r", "--journal", journal, root});
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_EQ(fix.out, old_name + " -> " + new_name + "\n");
+    EXPECT_TRUE(deep.Exists("pic.bmp"));
+
+    const ProcessResult undo = RunCli({"--undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(undo.out, new_name + " -> " + old_name + "\n");
+    EXPECT_TRUE(deep.Exists("pic.txt"));
+    EXPECT_FALSE(deep.Exists("pic.bmp"));
+  }
+  testing::RemoveBelow(root);
 }
 
 TEST_F(CliExtensionFixTest, DryRunPrintsThePlanAndChangesNothing) {

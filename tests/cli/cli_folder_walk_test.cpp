@@ -9,6 +9,7 @@
 
 #include "cli/folder_walk.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/deep_tree.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -119,25 +120,6 @@ TEST(FolderWalkTest, AFolderMovedDuringTheWalkLeadsBackToWhereItWas) {
   EXPECT_TRUE(unreadable.empty()) << unreadable.front();
 }
 
-// Removes what is below an open folder, by descriptors: paths this long cannot be named.
-void RemoveBelow(int fd) {
-  DIR* dir = ::fdopendir(::dup(fd));
-  std::vector<std::pair<std::string, bool>> entries;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") entries.push_back({name, entry->d_type == DT_DIR});
-  }
-  ::closedir(dir);
-  for (const auto& [name, folder] : entries) {
-    if (folder) {
-      const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-      RemoveBelow(child);
-      ::close(child);
-    }
-    ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
-  }
-}
-
 // A tree deeper than the descriptors the program may hold, with paths longer than the system
 // takes, walked to its bottom and back up.
 TEST(CliDeepFolderWalkTest, NeitherDepthNorPathLengthLimitsTheWalk) {
@@ -177,9 +159,7 @@ TEST(CliDeepFolderWalkTest, NeitherDepthNorPathLengthLimitsTheWalk) {
   // A folder's subfolder ("121...") comes before its "middle.txt", in byte order.
   EXPECT_EQ(r.out, "105\t" + bottom + "\n1\t" + middle + "\n1\t" + root + "/z.txt\n");
 
-  const int top = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-  RemoveBelow(top);
-  ::close(top);
+  testing::RemoveBelow(root);
 }
 
 }  // namespace
