@@ -7,10 +7,10 @@
 
 int main(int argc, char** argv) {
   // A standard stream that is closed would be taken by the next file opened (a list, a
-  // journal), and records would land in it. Hold its place with a descriptor that cannot be
-  // written, so that writing to it fails as writing to a closed stream does.
+  // journal), and records would land in it. Hold its place with a descriptor that fails as
+  // the closed stream would: input that cannot be read, output that cannot be written.
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
+    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
   }
   // Many names make many lines: write them in large blocks unless a person is watching.
   static char buffer[1 << 16];

@@ -210,6 +210,17 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
   EXPECT_EQ(RunProgram({"--kind", "--brief", "-f", list}).status, 0);
 }
 
+// A list on a closed standard input cannot be read: that is a failure, not an empty list.
+TEST_F(CliMessagesTest, AListFromAClosedStandardInputFails) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--kind", "-f", "-"}, {"--kind", "-0", "-f", "-"}}) {
+    const ProcessResult r = RunProgram(args, ProcessSetup{.close_stdin = true});
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qorvinta-identify: -: cannot read the list\n") << args[1];
+  }
+}
+
 // With one stream for both, every line stands where its name stands.
 TEST_F(CliMessagesTest, RecordsAndMessagesKeepTheOrderOfTheNamesOnOneStream) {
   const ProcessResult r =

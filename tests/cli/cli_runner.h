@@ -74,6 +74,7 @@ struct ProcessSetup {
   Stdout out = Stdout::File;
   bool as_nobody = false;  // run as an ordinary user, for whom permissions hold
   std::string stdin_path = "/dev/null";
+  bool close_stdin = false;  // start with standard input closed
   rlim_t max_open_files = 0;  // a lower limit on open descriptors; 0 leaves it
 };
 
@@ -111,7 +112,11 @@ inline ProcessResult RunProgram(std::vector<std::string> args, const ProcessSetu
     if (setup.out == Stdout::DevFull) out = ::open("/dev/full", O_WRONLY);
     if (setup.out == Stdout::SameAsStderr) out = err;
     if (in < 0 || err < 0 || (setup.out != Stdout::Closed && out < 0)) ::_exit(127);
-    ::dup2(in, 0);
+    if (setup.close_stdin) {
+      ::close(0);
+    } else {
+      ::dup2(in, 0);
+    }
     ::dup2(err, 2);
     if (setup.out == Stdout::Closed) {
       ::close(1);
