@@ -35,6 +35,16 @@ std::string EscapeForMessage(std::string_view name) {
       AppendHex(out, byte);
     } else if (byte >= 0x80) {
       const std::size_t length = WellFormedUtf8Length(name, i);
+      // U+0080 to U+009F (C2 80 to C2 9F) are control characters too: U+009B starts a
+      // terminal's control sequence.
+      const bool c1_control =
+          length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
+      if (c1_control) {
+        AppendHex(out, byte);
+        AppendHex(out, static_cast<unsigned char>(name[i + 1]));
+        i += 2;
+        continue;
+      }
       if (length == 0) {
         AppendHex(out, byte);
       } else {

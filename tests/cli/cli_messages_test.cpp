@@ -132,6 +132,9 @@ TEST_F(CliMessagesTest, ControlCharactersOfNamesAreEscapedInMessages) {
       {"caf\xe9 \xff", "caf\\xE9 \\xFF"},                       // not UTF-8
       {"メモ ü", "メモ ü"},                                     // UTF-8 stays as it is
       {"\xed\xa0\x80 surrogate", "\\xED\\xA0\\x80 surrogate"},  // no well-formed UTF-8
+      {"csi\xc2\x9b"
+       "2J nel\xc2\x85 nbsp\xc2\xa0",
+       "csi\\xC2\\x9B2J nel\\xC2\\x85 nbsp\xc2\xa0"},  // C1 controls
   };
   for (const Case& c : cases) {
     const ProcessResult r = RunCli({dir.Name(c.name)});
