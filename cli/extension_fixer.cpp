@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "cli/reachable_folder.h"
 #include "commands/name_operations.h"
 #include "platform/file_operations.h"
@@ -65,7 +67,12 @@ bool ExtensionFixer::OpenJournal() {
                              : (folder = DefaultJournalFolder()) && journal_.CreateIn(*folder);
     if (created) return true;
     journal_broken_ = true;
-    report_.Error(report_.messages().journal_failed);
+    // Never written over: it may be the journal of an earlier run, still to be undone.
+    if (journal_path_ && errno == EEXIST) {
+      report_.Error(*journal_path_, report_.messages().journal_exists);
+    } else {
+      report_.Error(report_.messages().journal_failed);
+    }
   }
   return false;
 }

@@ -37,6 +37,7 @@ struct Messages {
   std::string_view rename_failed;
   std::string_view kind_without_extension;
   std::string_view journal_failed;
+  std::string_view journal_exists;
   std::string_view journal_written;  // the journal's path follows
   std::string_view journal_unreadable;
   std::string_view renamed_file_gone;

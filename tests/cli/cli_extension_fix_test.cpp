@@ -256,7 +256,8 @@ TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
   const ProcessResult r = RunCli({"--fix", "--journal", taken, In("REPORT.TXT"), In("photo.jpg")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "qorvinta-identify: cannot write the undo journal; nothing more is renamed\n");
+  EXPECT_EQ(r.err, "qorvinta-identify: " + taken +
+                       ": this undo journal exists already; nothing is renamed\n");
   EXPECT_EQ(ReadText(taken), "keep me");
   EXPECT_EQ(Snapshot(tree), before);
 }
