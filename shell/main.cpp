@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QLineEdit>
+#include <QTranslator>
 
 #include "shell/about_box.h"
 #include "shell/file_name_text.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   if (const ProgramArguments early = ParseProgramArguments(ArgumentsOf(argc, argv));
       early.request == ProgramArguments::Request::Help ||
       early.request == ProgramArguments::Request::Version) {
-    return *AnswerProgramArguments(early, stdout, stderr);
+    return CloseStandardOutput(*AnswerProgramArguments(early, stdout, stderr));
   }
   QtCommandLine command_line(argc, argv);
   QApplication app(command_line.argc(), command_line.argv());

@@ -14,6 +14,19 @@ void Write(std::FILE* f, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), f);
 }
 
+void ReportWriteFailure(std::FILE* err) {
+  Write(err, "qorvinta: 出力に書き込めません\n");
+}
+
+// An answer that never arrived (a full disk, a closed descriptor) is a failure, not a success.
+int Delivered(std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    ReportWriteFailure(err);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
@@ -64,12 +77,12 @@ std::optional<int> AnswerProgramArguments(const ProgramArguments& arguments, std
             "\n"
             "Qt の標準オプション（-platform、-style など）も使えます。\n"
             "設定: QORVINTA.INI（インストールしたものは ~/.config/qorvinta/）\n");
-      return 0;
+      return Delivered(out, err);
     case ProgramArguments::Request::Version:
       Write(out, "qorvinta ");
       Write(out, VersionStamp);
       Write(out, "\n");
-      return 0;
+      return Delivered(out, err);
     case ProgramArguments::Request::UsageError:
       Write(err, "qorvinta: ");
       Write(err, arguments.error);
@@ -78,6 +91,15 @@ std::optional<int> AnswerProgramArguments(const ProgramArguments& arguments, std
       return 2;
   }
   return std::nullopt;
+}
+
+int CloseStandardOutput(int status) {
+  // Only an answer that was written can fail to arrive; a usage error writes nothing there.
+  if (std::fclose(stdout) != 0 && status == 0) {
+    ReportWriteFailure(stderr);
+    return 1;
+  }
+  return status;
 }
 
 QtCommandLine::QtCommandLine(int argc, char** argv) {

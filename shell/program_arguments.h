@@ -21,9 +21,14 @@ struct ProgramArguments {
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
 
 // Prints the help or the version to out, or the error and the usage line to err, and
-// returns the exit status (0, or 2 for a usage error). Nothing for Run.
+// returns the exit status (0; 1 when the answer could not be written, with a message on err;
+// 2 for a usage error). Nothing for Run.
 std::optional<int> AnswerProgramArguments(const ProgramArguments& arguments, std::FILE* out,
                                           std::FILE* err);
+
+// Closes standard output once an answer is given: a failure there that no earlier write
+// reported turns a status of 0 into 1, with a message on standard error.
+int CloseStandardOutput(int status);
 
 // The command line as Qt is given it: only what comes before "--", so that Qt takes its own
 // options (-platform, -style, ...) out of that part and never sees a name after "--".

@@ -100,6 +100,32 @@ TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(help.err, "");
 }
 
+// An answer that cannot be written is a failure, said once on standard error.
+TEST_F(ProgramCommandLine, AnswerThatCannotBeWrittenFails) {
+  struct Lost {
+    const char* option;
+    const char* redirection;
+  };
+  const Lost cases[] = {
+      {"--version", ">/dev/full"},
+      {"--help", ">/dev/full"},
+      {"--version", ">&-"},
+      {"--help", ">&-"},
+  };
+  for (const Lost& c : cases) {
+    const std::string script = std::string("exec \"$0\" ") + c.option + " " + c.redirection;
+    const auto result = RunProcess({"/bin/sh", "-c", script, QORVINTA_PROGRAM_PATH});
+    EXPECT_EQ(result.status, 1) << script;
+    EXPECT_EQ(result.err, "qorvinta: 出力に書き込めません\n") << script;
+  }
+  // Nothing was to be written for a usage error; its own status stands.
+  const auto usage =
+      RunProcess({"/bin/sh", "-c", "QT_QPA_PLATFORM=offscreen exec \"$0\" --help=1 >&-",
+                  QORVINTA_PROGRAM_PATH});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err.find("出力に書き込めません"), std::string::npos) << usage.err;
+}
+
 TEST_F(ProgramCommandLine, UsageErrorsExitWithTwo) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   struct Usage {
