@@ -11,6 +11,7 @@
 #include "shell/program_icon.h"
 #include "shell/setdir_form.h"
 #include "shell/shell_services.h"
+#include "shell/ui_font.h"
 
 int main(int argc, char** argv) {
   using namespace qorvinta;
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("qorvinta"));
   QGuiApplication::setDesktopFileName(QStringLiteral("qorvinta"));
   QApplication::setWindowIcon(qorvinta::ProgramIconSet());
+  // Before any window: the start-up settings' error box comes before the main window.
+  UseUiFontForEveryWindow();
 
   // Every text of the program is Japanese; Qt's own dialogs (the file dialog) follow.
   QTranslator qt_texts;
