@@ -15,12 +15,18 @@
 
 int main(int argc, char** argv) {
   using namespace qorvinta;
-  // --help and --version need no display: they are answered before Qt starts. Another
-  // unknown option may be one of Qt's own, which only Qt can take out.
-  if (const ProgramArguments early = ParseProgramArguments(ArgumentsOf(argc, argv));
+  // --help and --version need no display: they are answered before Qt starts, and so is a
+  // usage error that stays one whatever Qt takes out. Otherwise an unknown option may be one
+  // of Qt's own, which only Qt can take out.
+  const std::vector<std::string> given = ArgumentsOf(argc, argv);
+  if (const ProgramArguments early = ParseProgramArguments(given);
       early.request == ProgramArguments::Request::Help ||
       early.request == ProgramArguments::Request::Version) {
     return CloseStandardOutput(*AnswerProgramArguments(early, stdout, stderr));
+  }
+  if (const ProgramArguments early = ParseProgramArguments(WithoutQtOptions(given));
+      early.request == ProgramArguments::Request::UsageError) {
+    return *AnswerProgramArguments(early, stdout, stderr);
   }
   QtCommandLine command_line(argc, argv);
   QApplication app(command_line.argc(), command_line.argv());

@@ -1,5 +1,6 @@
 #include "shell/program_arguments.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "settings/startup_settings.h"
@@ -27,7 +28,47 @@ int Delivered(std::FILE* out, std::FILE* err) {
   return 0;
 }
 
+// Qt's documented options that stand alone. Every other one of Qt's is taken to take a
+// value: taking one too many only hides an error that Qt's own reading still finds.
+constexpr std::string_view QtFlags[] = {"reverse", "widgetcount", "cmap",
+                                        "nograb",  "dograb",      "sync"};
+constexpr std::string_view QtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "title",
+    "name", "visual", "ncols", "fn", "font", "bg", "background", "fg", "foreground", "btn",
+    "button", "im", "inputstyle",
+    // Not in Qt's lists, but the X11 platform takes it, as the older Qt options.
+    "icon"};
+
+bool Among(std::string_view name, const auto& names) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
 }  // namespace
+
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> result;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      result.insert(result.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    std::string_view name = arg;
+    if (name.size() < 2 || name[0] != '-') {
+      result.push_back(arg);
+      continue;
+    }
+    name.remove_prefix(name[1] == '-' ? 2 : 1);
+    const std::size_t equals = name.find('=');
+    if (Among(name.substr(0, equals), QtOptionsWithValue)) {
+      if (equals == std::string_view::npos) ++i;
+    } else if (!Among(name, QtFlags)) {
+      result.push_back(arg);
+    }
+  }
+  return result;
+}
 
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
   ProgramArguments result;

@@ -20,6 +20,12 @@ struct ProgramArguments {
 // whatever else is there; otherwise an unknown option or a second name is a usage error.
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
 
+// The arguments with Qt's documented options taken out, with "-" or "--", with "=value" or
+// the value that follows, before "--" only: what the program would read once Qt has taken
+// its own, told before Qt starts. Qt may take fewer of them, never more, so a usage error
+// in what is left is one in any case.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args);
+
 // Prints the help or the version to out, or the error and the usage line to err, and
 // returns the exit status (0; 1 when the answer could not be written, with a message on err;
 // 2 for a usage error). Nothing for Run.

@@ -69,6 +69,29 @@ TEST(ProgramArguments, QtSeesOnlyWhatComesBeforeTheEndOfOptions) {
   EXPECT_EQ(line.Remaining(), (std::vector<std::string>{"--", "-style", "x"}));
 }
 
+TEST(ProgramArguments, QtOptionsTakenOutBeforeQtStarts) {
+  using Args = std::vector<std::string>;
+  const std::pair<Args, Args> cases[] = {
+      {{"-reverse", "a"}, {"a"}},
+      {{"--reverse", "-widgetcount", "--bogus"}, {"--bogus"}},
+      {{"-style", "fusion", "a"}, {"a"}},
+      {{"-style=fusion", "a"}, {"a"}},
+      {{"--platform", "offscreen", "-x"}, {"-x"}},
+      // A value, even one that looks like an option, goes with its option.
+      {{"-title", "-x", "a"}, {"a"}},
+      {{"-qwindowtitle"}, {}},
+      // Qt never sees what follows "--".
+      {{"a", "--", "-reverse", "-style", "x"}, {"a", "--", "-reverse", "-style", "x"}},
+      {{"-", "-styles", "-h"}, {"-", "-styles", "-h"}},
+      {{"--help", "--version"}, {"--help", "--version"}},
+  };
+  for (const auto& [args, left] : cases) {
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    EXPECT_EQ(WithoutQtOptions(args), left) << line;
+  }
+}
+
 class ProgramCommandLine : public ::testing::Test {
  protected:
   testing::ProcessResult Run(std::vector<std::string> args) {
@@ -124,6 +147,25 @@ TEST_F(ProgramCommandLine, AnswerThatCannotBeWrittenFails) {
                   QORVINTA_PROGRAM_PATH});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.err.find("出力に書き込めません"), std::string::npos) << usage.err;
+}
+
+// A usage error that no option of Qt's could explain is told without a display.
+TEST_F(ProgramCommandLine, SureUsageErrorsNeedNoDisplay) {
+  const char* saved = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = saved ? saved : "";
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("DISPLAY", ":987", 1);
+  const auto bogus = Run({"--bogus"});
+  const auto two_names = Run({"-reverse", "-style=fusion", "-title", "t", "a", "b"});
+  ::unsetenv("DISPLAY");
+  if (saved) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+
+  EXPECT_EQ(bogus.status, 2);
+  EXPECT_EQ(bogus.out, "");
+  EXPECT_EQ(bogus.err, std::string("qorvinta: 不明なオプションです: --bogus\n") + UsageLine);
+  EXPECT_EQ(two_names.status, 2);
+  EXPECT_EQ(two_names.err,
+            std::string("qorvinta: ファイル名は 1 つだけ指定できます: b\n") + UsageLine);
 }
 
 TEST_F(ProgramCommandLine, UsageErrorsExitWithTwo) {
