@@ -99,19 +99,18 @@ class ProgramCommandLine : public ::testing::Test {
     args.insert(args.begin(), {"/usr/bin/timeout", "20", QORVINTA_PROGRAM_PATH});
     return RunProcess(args);
   }
+  // As where no window system is reachable.
+  testing::ProcessResult RunWithNoDisplay(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/env", "QT_QPA_PLATFORM=xcb", "DISPLAY=:987",
+                               "/usr/bin/timeout", "20", QORVINTA_PROGRAM_PATH});
+    return RunProcess(args);
+  }
 };
 
 // Help and version come without a display: no window system is reachable here.
 TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
-  const char* saved = std::getenv("QT_QPA_PLATFORM");
-  const std::string platform = saved ? saved : "";
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("DISPLAY", ":987", 1);
-  const auto version = Run({"--version"});
-  const auto help = Run({"a", "-x", "--help"});
-  ::unsetenv("DISPLAY");
-  if (saved) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-
+  const auto version = RunWithNoDisplay({"--version"});
+  const auto help = RunWithNoDisplay({"a", "-x", "--help"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "qorvinta 2.13\n");
   EXPECT_EQ(version.err, "");
@@ -151,15 +150,8 @@ TEST_F(ProgramCommandLine, AnswerThatCannotBeWrittenFails) {
 
 // A usage error that no option of Qt's could explain is told without a display.
 TEST_F(ProgramCommandLine, SureUsageErrorsNeedNoDisplay) {
-  const char* saved = std::getenv("QT_QPA_PLATFORM");
-  const std::string platform = saved ? saved : "";
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("DISPLAY", ":987", 1);
-  const auto bogus = Run({"--bogus"});
-  const auto two_names = Run({"-reverse", "-style=fusion", "-title", "t", "a", "b"});
-  ::unsetenv("DISPLAY");
-  if (saved) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-
+  const auto bogus = RunWithNoDisplay({"--bogus"});
+  const auto two_names = RunWithNoDisplay({"-reverse", "-style=fusion", "-title", "t", "a", "b"});
   EXPECT_EQ(bogus.status, 2);
   EXPECT_EQ(bogus.out, "");
   EXPECT_EQ(bogus.err, std::string("qorvinta: 不明なオプションです: --bogus\n") + UsageLine);
