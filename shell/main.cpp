@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QLineEdit>
+#include <QTranslator>
 
 #include "shell/about_box.h"
 #include "shell/file_name_text.h"
@@ -11,14 +11,21 @@
 #include "shell/program_icon.h"
 #include "shell/setdir_form.h"
 #include "shell/shell_services.h"
+#include "shell/ui_font.h"
 
 int main(int argc, char** argv) {
   using namespace qorvinta;
-  // --help and --version need no display: they are answered before Qt starts. Another
-  // unknown option may be one of Qt's own, which only Qt can take out.
-  if (const ProgramArguments early = ParseProgramArguments(ArgumentsOf(argc, argv));
+  // --help and --version need no display: they are answered before Qt starts, and so is a
+  // usage error that stays one whatever Qt takes out. Otherwise an unknown option may be one
+  // of Qt's own, which only Qt can take out.
+  const std::vector<std::string> given = ArgumentsOf(argc, argv);
+  if (const ProgramArguments early = ParseProgramArguments(given);
       early.request == ProgramArguments::Request::Help ||
       early.request == ProgramArguments::Request::Version) {
+    return CloseStandardOutput(*AnswerProgramArguments(early, stdout, stderr));
+  }
+  if (const ProgramArguments early = ParseProgramArguments(WithoutQtOptions(given));
+      early.request == ProgramArguments::Request::UsageError) {
     return *AnswerProgramArguments(early, stdout, stderr);
   }
   QtCommandLine command_line(argc, argv);
@@ -31,6 +38,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("qorvinta"));
   QGuiApplication::setDesktopFileName(QStringLiteral("qorvinta"));
   QApplication::setWindowIcon(qorvinta::ProgramIconSet());
+  // Before any window: the start-up settings' error box comes before the main window.
+  UseUiFontForEveryWindow();
 
   // Every text of the program is Japanese; Qt's own dialogs (the file dialog) follow.
   QTranslator qt_texts;

@@ -1,5 +1,6 @@
 #include "shell/program_arguments.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "settings/startup_settings.h"
@@ -14,7 +15,60 @@ void Write(std::FILE* f, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), f);
 }
 
+void ReportWriteFailure(std::FILE* err) {
+  Write(err, "qorvinta: 出力に書き込めません\n");
+}
+
+// An answer that never arrived (a full disk, a closed descriptor) is a failure, not a success.
+int Delivered(std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    ReportWriteFailure(err);
+    return 1;
+  }
+  return 0;
+}
+
+// Qt's documented options that stand alone. Every other one of Qt's is taken to take a
+// value: taking one too many only hides an error that Qt's own reading still finds.
+constexpr std::string_view QtFlags[] = {"reverse", "widgetcount", "cmap",
+                                        "nograb",  "dograb",      "sync"};
+constexpr std::string_view QtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "title",
+    "name", "visual", "ncols", "fn", "font", "bg", "background", "fg", "foreground", "btn",
+    "button", "im", "inputstyle",
+    // Not in Qt's lists, but the X11 platform takes it, as the older Qt options.
+    "icon"};
+
+bool Among(std::string_view name, const auto& names) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
 }  // namespace
+
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> result;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      result.insert(result.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    std::string_view name = arg;
+    if (name.size() < 2 || name[0] != '-') {
+      result.push_back(arg);
+      continue;
+    }
+    name.remove_prefix(name[1] == '-' ? 2 : 1);
+    const std::size_t equals = name.find('=');
+    if (Among(name.substr(0, equals), QtOptionsWithValue)) {
+      if (equals == std::string_view::npos) ++i;
+    } else if (!Among(name, QtFlags)) {
+      result.push_back(arg);
+    }
+  }
+  return result;
+}
 
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
   ProgramArguments result;
@@ -64,12 +118,12 @@ std::optional<int> AnswerProgramArguments(const ProgramArguments& arguments, std
             "\n"
             "Qt の標準オプション（-platform、-style など）も使えます。\n"
             "設定: QORVINTA.INI（インストールしたものは ~/.config/qorvinta/）\n");
-      return 0;
+      return Delivered(out, err);
     case ProgramArguments::Request::Version:
       Write(out, "qorvinta ");
       Write(out, VersionStamp);
       Write(out, "\n");
-      return 0;
+      return Delivered(out, err);
     case ProgramArguments::Request::UsageError:
       Write(err, "qorvinta: ");
       Write(err, arguments.error);
@@ -78,6 +132,15 @@ std::optional<int> AnswerProgramArguments(const ProgramArguments& arguments, std
       return 2;
   }
   return std::nullopt;
+}
+
+int CloseStandardOutput(int status) {
+  // Only an answer that was written can fail to arrive; a usage error writes nothing there.
+  if (std::fclose(stdout) != 0 && status == 0) {
+    ReportWriteFailure(stderr);
+    return 1;
+  }
+  return status;
 }
 
 QtCommandLine::QtCommandLine(int argc, char** argv) {

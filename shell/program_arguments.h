@@ -20,10 +20,21 @@ struct ProgramArguments {
 // whatever else is there; otherwise an unknown option or a second name is a usage error.
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
 
+// The arguments with Qt's documented options taken out, with "-" or "--", with "=value" or
+// the value that follows, before "--" only: what the program would read once Qt has taken
+// its own, told before Qt starts. Qt may take fewer of them, never more, so a usage error
+// in what is left is one in any case.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args);
+
 // Prints the help or the version to out, or the error and the usage line to err, and
-// returns the exit status (0, or 2 for a usage error). Nothing for Run.
+// returns the exit status (0; 1 when the answer could not be written, with a message on err;
+// 2 for a usage error). Nothing for Run.
 std::optional<int> AnswerProgramArguments(const ProgramArguments& arguments, std::FILE* out,
                                           std::FILE* err);
+
+// Closes standard output once an answer is given: a failure there that no earlier write
+// reported turns a status of 0 into 1, with a message on standard error.
+int CloseStandardOutput(int status);
 
 // The command line as Qt is given it: only what comes before "--", so that Qt takes its own
 // options (-platform, -style, ...) out of that part and never sees a name after "--".

@@ -115,6 +115,9 @@ void Tsetdirform::Formshow() {
     // show the folder all the same, or OK would store whatever it held before.
     SetEdit1(DirectoryListBox1->Directory());
   }
+  // The keys go to the list each time, or the first showing leaves them with no widget at
+  // all and the arrows and Enter do nothing.
+  DirectoryListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void Tsetdirform::DriveComboBox1Change() {

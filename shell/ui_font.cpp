@@ -1,5 +1,6 @@
 #include "shell/ui_font.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QStringList>
 
@@ -15,6 +16,10 @@ QFont UiFont() {
                     QStringLiteral("TakaoGothic")});
   font.setPixelSize(12);
   return font;
+}
+
+void UseUiFontForEveryWindow() {
+  QApplication::setFont(UiFont());
 }
 
 }  // namespace qorvinta

@@ -8,4 +8,9 @@ namespace qorvinta {
 // caption into its designed box.
 QFont UiFont();
 
+// Makes UiFont the face of every window the program opens, the message boxes and Qt's own
+// dialogs included; a box shown before the main window exists would have Qt's default face.
+// Needs the QApplication.
+void UseUiFontForEveryWindow();
+
 }  // namespace qorvinta

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +15,7 @@
 
 #include "platform/user_interface.h"
 #include "shell/open_file_dialog.h"
+#include "shell/ui_font.h"
 
 namespace qorvinta {
 namespace {
@@ -83,6 +86,38 @@ TEST(RealMessageBox, IconButtonsAndAnswersByFlags) {
       EXPECT_TRUE(application_modal);
     }
   }
+}
+
+// A box with no window to take the face from, as at start-up, and Qt's own dialog are set in
+// the program's face: in Qt's default one a full stop reads as a comma.
+TEST(RealMessageBox, ParentlessBoxAndOpenDialogUseTheUiFace) {
+  const QFont saved = QApplication::font();
+  UseUiFontForEveryWindow();
+  const QFontInfo expected(UiFont());
+  QString box_face, dialog_face;
+  int box_size = 0, dialog_size = 0;
+  WhenModalShows([&](QWidget* modal) {
+    const auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    box_face = QFontInfo(label->font()).family();
+    box_size = QFontInfo(label->font()).pixelSize();
+    Press(modal, Qt::Key_Return);
+  });
+  ShowMessageBox(nullptr, "QORVINTA.INI に書き込めません", "コルビンタ", 0x10);
+  WhenModalShows([&](QWidget* modal) {
+    dialog_face = QFontInfo(modal->font()).family();
+    dialog_size = QFontInfo(modal->font()).pixelSize();
+    qobject_cast<QFileDialog*>(modal)->reject();
+  });
+  TOpenDialog dialog;
+  dialog.Filter = "すべてのファイル|*.*";
+  RunOpenFileDialog(nullptr, dialog);
+  QApplication::setFont(saved);
+
+  EXPECT_EQ(box_face.toStdString(), expected.family().toStdString());
+  EXPECT_EQ(box_size, expected.pixelSize());
+  EXPECT_EQ(dialog_face.toStdString(), expected.family().toStdString());
+  EXPECT_EQ(dialog_size, expected.pixelSize());
 }
 
 TEST(RealOpenDialog, ShowsAboveEveryWindow) {

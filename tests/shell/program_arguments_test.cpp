@@ -69,6 +69,29 @@ TEST(ProgramArguments, QtSeesOnlyWhatComesBeforeTheEndOfOptions) {
   EXPECT_EQ(line.Remaining(), (std::vector<std::string>{"--", "-style", "x"}));
 }
 
+TEST(ProgramArguments, QtOptionsTakenOutBeforeQtStarts) {
+  using Args = std::vector<std::string>;
+  const std::pair<Args, Args> cases[] = {
+      {{"-reverse", "a"}, {"a"}},
+      {{"--reverse", "-widgetcount", "--bogus"}, {"--bogus"}},
+      {{"-style", "fusion", "a"}, {"a"}},
+      {{"-style=fusion", "a"}, {"a"}},
+      {{"--platform", "offscreen", "-x"}, {"-x"}},
+      // A value, even one that looks like an option, goes with its option.
+      {{"-title", "-x", "a"}, {"a"}},
+      {{"-qwindowtitle"}, {}},
+      // Qt never sees what follows "--".
+      {{"a", "--", "-reverse", "-style", "x"}, {"a", "--", "-reverse", "-style", "x"}},
+      {{"-", "-styles", "-h"}, {"-", "-styles", "-h"}},
+      {{"--help", "--version"}, {"--help", "--version"}},
+  };
+  for (const auto& [args, left] : cases) {
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    EXPECT_EQ(WithoutQtOptions(args), left) << line;
+  }
+}
+
 class ProgramCommandLine : public ::testing::Test {
  protected:
   testing::ProcessResult Run(std::vector<std::string> args) {
@@ -76,19 +99,18 @@ class ProgramCommandLine : public ::testing::Test {
     args.insert(args.begin(), {"/usr/bin/timeout", "20", QORVINTA_PROGRAM_PATH});
     return RunProcess(args);
   }
+  // As where no window system is reachable.
+  testing::ProcessResult RunWithNoDisplay(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/env", "QT_QPA_PLATFORM=xcb", "DISPLAY=:987",
+                               "/usr/bin/timeout", "20", QORVINTA_PROGRAM_PATH});
+    return RunProcess(args);
+  }
 };
 
 // Help and version come without a display: no window system is reachable here.
 TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
-  const char* saved = std::getenv("QT_QPA_PLATFORM");
-  const std::string platform = saved ? saved : "";
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("DISPLAY", ":987", 1);
-  const auto version = Run({"--version"});
-  const auto help = Run({"a", "-x", "--help"});
-  ::unsetenv("DISPLAY");
-  if (saved) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-
+  const auto version = RunWithNoDisplay({"--version"});
+  const auto help = RunWithNoDisplay({"a", "-x", "--help"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "qorvinta 2.13\n");
   EXPECT_EQ(version.err, "");
@@ -98,6 +120,44 @@ TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.err, "");
+}
+
+// An answer that cannot be written is a failure, said once on standard error.
+TEST_F(ProgramCommandLine, AnswerThatCannotBeWrittenFails) {
+  struct Lost {
+    const char* option;
+    const char* redirection;
+  };
+  const Lost cases[] = {
+      {"--version", ">/dev/full"},
+      {"--help", ">/dev/full"},
+      {"--version", ">&-"},
+      {"--help", ">&-"},
+  };
+  for (const Lost& c : cases) {
+    const std::string script = std::string("exec \"$0\" ") + c.option + " " + c.redirection;
+    const auto result = RunProcess({"/bin/sh", "-c", script, QORVINTA_PROGRAM_PATH});
+    EXPECT_EQ(result.status, 1) << script;
+    EXPECT_EQ(result.err, "qorvinta: 出力に書き込めません\n") << script;
+  }
+  // Nothing was to be written for a usage error; its own status stands.
+  const auto usage =
+      RunProcess({"/bin/sh", "-c", "QT_QPA_PLATFORM=offscreen exec \"$0\" --help=1 >&-",
+                  QORVINTA_PROGRAM_PATH});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err.find("出力に書き込めません"), std::string::npos) << usage.err;
+}
+
+// A usage error that no option of Qt's could explain is told without a display.
+TEST_F(ProgramCommandLine, SureUsageErrorsNeedNoDisplay) {
+  const auto bogus = RunWithNoDisplay({"--bogus"});
+  const auto two_names = RunWithNoDisplay({"-reverse", "-style=fusion", "-title", "t", "a", "b"});
+  EXPECT_EQ(bogus.status, 2);
+  EXPECT_EQ(bogus.out, "");
+  EXPECT_EQ(bogus.err, std::string("qorvinta: 不明なオプションです: --bogus\n") + UsageLine);
+  EXPECT_EQ(two_names.status, 2);
+  EXPECT_EQ(two_names.err,
+            std::string("qorvinta: ファイル名は 1 つだけ指定できます: b\n") + UsageLine);
 }
 
 TEST_F(ProgramCommandLine, UsageErrorsExitWithTwo) {

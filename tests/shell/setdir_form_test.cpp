@@ -270,5 +270,26 @@ TEST_F(SetdirFormTest, UnwritableSettingsFileIsReportedAndTheDialogStays) {
   EXPECT_EQ(Stored(), "/before/");
 }
 
+// The keys go to the folder list whenever the dialog comes up, the first time included, even
+// when the user had moved elsewhere before closing it.
+TEST_F(SetdirFormTest, FolderListHasTheKeysEachTimeItShows) {
+  Store(work.Name("データ/Sub"));
+  TDirectoryListBox* list = form->DirectoryListBox1;
+  for (int showing = 1; showing <= 2; ++showing) {
+    SCOPED_TRACE(::testing::Message() << "showing " << showing);
+    Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    const int row = list->currentRow();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), row - 1);
+    form->Edit1->setFocus();
+    form->Button2->click();
+    anchor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&anchor));
+  }
+}
+
 }  // namespace
 }  // namespace qorvinta
