@@ -126,13 +126,7 @@ inline ProcessResult RunProgram(std::vector<std::string> args, const ProcessSetu
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
-  ProcessResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadText(out_path);
-  result.err = ReadText(err_path);
-  return result;
+  return WaitForProcess(child, out_path, err_path);
 }
 
 }  // namespace qorvinta::testing

@@ -18,6 +18,18 @@ struct ProcessResult {
   std::string err;
 };
 
+// Waits for a child whose output went to the two files, and collects it.
+inline ProcessResult WaitForProcess(pid_t child, const std::string& out_path,
+                                    const std::string& err_path) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
+  ProcessResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadText(out_path);
+  result.err = ReadText(err_path);
+  return result;
+}
+
 // Runs a program with the given arguments (argv[0] included) and standard input from a file,
 // and waits for it; its output
 // goes through files so that no pipe can fill up.
@@ -43,15 +55,7 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args,
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
-  ProcessResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto out = ReadAll(out_path);
-  const auto err = ReadAll(err_path);
-  result.out.assign(out.begin(), out.end());
-  result.err.assign(err.begin(), err.end());
-  return result;
+  return WaitForProcess(child, out_path, err_path);
 }
 
 }  // namespace qorvinta::testing
