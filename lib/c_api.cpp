@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/file_type_table.h"
-#include "engine/read_kind.h"
 #include "engine/kind_sentences.h"
+#include "engine/read_kind.h"
 #include "lib/memory_file_reader.h"
 #include "lib/name_identification.h"
 #include "lib/qorvinta.h"

@@ -74,7 +74,7 @@ struct ProcessSetup {
   Stdout out = Stdout::File;
   bool as_nobody = false;  // run as an ordinary user, for whom permissions hold
   std::string stdin_path = "/dev/null";
-  bool close_stdin = false;  // start with standard input closed
+  bool close_stdin = false;   // start with standard input closed
   rlim_t max_open_files = 0;  // a lower limit on open descriptors; 0 leaves it
 };
 
