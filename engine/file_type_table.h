@@ -86,11 +86,17 @@ inline constexpr std::array<KindInfo, 15> KindTable{{
     {113, "Excel 95/97/2000(XLS)の"sv, "xls"sv},
 }};
 
-inline constexpr const KindInfo* FindKind(KindCode kind) {
-  for (const KindInfo& info : KindTable) {
-    if (info.kind == kind) return &info;
+// The row of a table of kinds for a kind code, or null.
+template <class Row, std::size_t N>
+inline constexpr const Row* FindKindRow(const std::array<Row, N>& table, KindCode kind) {
+  for (const Row& row : table) {
+    if (row.kind == kind) return &row;
   }
   return nullptr;
+}
+
+inline constexpr const KindInfo* FindKind(KindCode kind) {
+  return FindKindRow(KindTable, kind);
 }
 
 // The phrase of a kind, or empty for -1 and every code outside the table.
@@ -133,22 +139,15 @@ inline constexpr std::array<KindName, 16> KindNameTable{{
     {113, "excel97"sv, "application/vnd.ms-excel"sv},
 }};
 
-inline constexpr const KindName* FindKindName(KindCode kind) {
-  for (const KindName& name : KindNameTable) {
-    if (name.kind == kind) return &name;
-  }
-  return nullptr;
-}
-
 // The label of a kind, or empty for a code outside the table.
 inline constexpr std::string_view LabelForKind(KindCode kind) {
-  const KindName* name = FindKindName(kind);
+  const KindName* name = FindKindRow(KindNameTable, kind);
   return name ? name->label : std::string_view{};
 }
 
 // The MIME type of a kind, or empty for a code outside the table.
 inline constexpr std::string_view MimeTypeForKind(KindCode kind) {
-  const KindName* name = FindKindName(kind);
+  const KindName* name = FindKindRow(KindNameTable, kind);
   return name ? name->mime : std::string_view{};
 }
 

@@ -72,7 +72,7 @@ const char* qorvinta_kind_mime_type(int kind) {
 }
 
 const char* qorvinta_kind_extension(int kind) {
-  if (!InKindRange(kind) || FindKindName(static_cast<KindCode>(kind)) == nullptr) return nullptr;
+  if (!InKindRange(kind) || LabelForKind(static_cast<KindCode>(kind)).empty()) return nullptr;
   // Kinds without an extension (-1 among them) give the empty text.
   const std::string_view extension = ExtensionForKind(static_cast<KindCode>(kind));
   return extension.empty() ? "" : extension.data();
