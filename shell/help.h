@@ -4,8 +4,6 @@
 
 namespace qorvinta {
 
-inline constexpr const char* HelpFileName = "QORVINTA.html";
-
 // The help page: beside the executable (a portable copy, the build tree), or in
 // ../share/qorvinta/ of an installed copy.
 std::string HelpFilePath(const std::string& program_dir);
