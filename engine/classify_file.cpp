@@ -29,8 +29,7 @@ std::optional<KindCode> ClassifyFile(const std::string& name, UserInterface& ui,
     ui.MessageBox(EmptyNameWarning, WarningCaption, MB_ICONEXCLAMATION | MB_OK);
     return std::nullopt;
   }
-  // A NUL byte would cut the name short on its way to the system, naming another file.
-  if (name.find('\0') != std::string::npos || !files.IsRegularFile(name)) {
+  if (!files.IsRegularFile(name)) {
     ui.MessageBox(MissingFileWarning, WarningCaption, MB_ICONEXCLAMATION | MB_OK);
     return std::nullopt;
   }

@@ -12,18 +12,8 @@ namespace qorvinta {
 
 namespace {
 
-// A name with a NUL byte would reach the system cut at that byte, naming another file.
-bool IsUsable(const std::string& name) {
-  return !name.empty() && std::memchr(name.data(), '\0', name.size()) == nullptr;
-}
-
 int SystemOpen(const char* name, int flags, mode_t mode) {
   return ::open(name, flags, mode);
-}
-
-int SystemRenameat2(int old_dir, const char* old_name, int new_dir, const char* new_name,
-                    unsigned flags) {
-  return ::renameat2(old_dir, old_name, new_dir, new_name, flags);
 }
 
 // The answers of a file system (or kernel) that lacks a feature, as opposed to a refusal of
@@ -49,14 +39,18 @@ bool RenameOverReservation(const std::string& old_name, const std::string& new_n
 
 }  // namespace
 
+bool IsUsableName(const std::string& name) {
+  return !name.empty() && std::memchr(name.data(), '\0', name.size()) == nullptr;
+}
+
 bool FileExists(const std::string& name) {
-  if (!IsUsable(name)) return false;
+  if (!IsUsableName(name)) return false;
   struct stat st {};
   return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
-  if (!IsUsable(path)) return false;
+  if (!IsUsableName(path)) return false;
   std::string folder = path;
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat st {};
@@ -64,7 +58,7 @@ bool DirectoryExists(const std::string& path) {
 }
 
 const RenameCalls& SystemRenameCalls() {
-  static const RenameCalls calls{SystemRenameat2, ::link, ::unlink, SystemOpen, ::close, ::rename};
+  static const RenameCalls calls{::renameat2, ::link, ::unlink, SystemOpen, ::close, ::rename};
   return calls;
 }
 
@@ -74,7 +68,7 @@ bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_
 
 bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name,
                             const RenameCalls& calls) {
-  if (!IsUsable(old_name) || !IsUsable(new_name)) return false;
+  if (!IsUsableName(old_name) || !IsUsableName(new_name)) return false;
   if (calls.renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) ==
       0) {
     return true;
@@ -94,7 +88,7 @@ bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_
 }
 
 bool RemoveFile(const std::string& name) {
-  if (!IsUsable(name)) return false;
+  if (!IsUsableName(name)) return false;
   struct stat st {};
   if (::lstat(name.c_str(), &st) != 0) return false;
   if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;

@@ -6,6 +6,10 @@
 
 namespace qorvinta {
 
+// False for the empty name and for a name holding a NUL byte: the system would get it cut at
+// that byte, naming another file. Such a name names no file.
+bool IsUsableName(const std::string& name);
+
 // True only for an existing ordinary file (symbolic links followed). A name holding a NUL
 // byte names no file.
 bool FileExists(const std::string& name);

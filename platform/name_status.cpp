@@ -4,10 +4,12 @@
 
 #include <cerrno>
 
+#include "platform/file_operations.h"
+
 namespace qorvinta {
 
 NameStatus DescribeName(const std::string& name) {
-  if (name.empty()) return NameStatus::Missing;
+  if (!IsUsableName(name)) return NameStatus::Missing;
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) {
     return errno == EACCES ? NameStatus::NoAccess : NameStatus::Missing;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_operations.h"
+
 namespace qorvinta {
 
 PosixFileReader::~PosixFileReader() {
@@ -39,6 +41,7 @@ int PosixFileReader::FolderOf(const std::string& name, const char*& relative) {
 }
 
 bool PosixFileReader::IsRegularFile(const std::string& name) {
+  if (!IsUsableName(name)) return seen_.valid = false;
   const char* relative = nullptr;
   const int folder = FolderOf(name, relative);
   struct stat st {};

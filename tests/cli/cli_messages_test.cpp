@@ -213,6 +213,15 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
   EXPECT_EQ(RunProgram({"--kind", "--brief", "-f", list}).status, 0);
 }
 
+// A name of a list with a NUL byte in it names no file, not the file named by its first part.
+TEST_F(CliMessagesTest, ANameWithANulByteNamesNoFile) {
+  const std::string list = dir.Write("list", text + std::string(1, '\0') + "b\n");
+  const ProcessResult r = RunCli({"--kind", "-f", list});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "qorvinta-identify: " + text + "\\x00b: no such file\n");
+}
+
 // A list on a closed standard input cannot be read: that is a failure, not an empty list.
 TEST_F(CliMessagesTest, AListFromAClosedStandardInputFails) {
   for (const std::vector<std::string>& args :

@@ -39,6 +39,7 @@ TEST(DescribeName, SaysWhatANameDenotes) {
       {file + "/below", NameStatus::Missing},
       {dir.Name(std::string(300, 'x')), NameStatus::Missing},
       {"", NameStatus::Missing},
+      {file + std::string(1, '\0') + "b", NameStatus::Missing},
   };
   for (const auto& [name, status] : cases) {
     EXPECT_EQ(DescribeName(name), status) << name;

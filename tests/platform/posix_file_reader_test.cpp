@@ -37,6 +37,8 @@ TEST(PosixFileReader, OnlyOrdinaryFilesExist) {
     EXPECT_FALSE(files.IsRegularFile(dir.Name(name))) << name;
   }
   EXPECT_FALSE(files.IsRegularFile(""));
+  // Cut at the NUL on its way to the system, the name would denote the file before it.
+  EXPECT_FALSE(files.IsRegularFile(file + std::string(1, '\0') + "b"));
   EXPECT_FALSE(files.IsRegularFile("/dev/null"));
   // A FIFO swapped in after the existence test is neither waited on nor read.
   EXPECT_EQ(ReadKind(files, dir.Name("fifo")), KindUnreadable);
