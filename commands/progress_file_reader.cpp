@@ -10,10 +10,13 @@ bool ProgressFileReader::Open(const std::string& name) {
   if (cancelled_) return false;
   reached_ = 0;
   size_ = 0;
+  // What the existence test saw is known only until the open; after an open without one,
+  // the size is looked up. Only the display uses it: a file that changes meanwhile just
+  // shows a rough share.
+  const std::optional<std::uint64_t> seen = inner_.SizeAtTest(name);
   if (!inner_.Open(name)) return false;
-  // Only the display uses the size; a file that changes meanwhile just shows a rough share.
-  if (const std::optional<std::uint64_t> size = inner_.SizeAtTest(name)) {
-    size_ = *size;
+  if (seen) {
+    size_ = *seen;
   } else if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && st.st_size > 0) {
     size_ = static_cast<std::uint64_t>(st.st_size);
   }

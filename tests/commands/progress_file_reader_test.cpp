@@ -53,6 +53,15 @@ TEST(ProgressFileReader, PassesOnWhatTheExistenceTestSaw) {
   ASSERT_TRUE(reader.IsRegularFile(empty));
   EXPECT_EQ(reader.SizeAtTest(empty), std::optional<std::uint64_t>(0));
 
+  // The size the existence test saw is the one shown, whatever the file holds at the open.
+  ASSERT_TRUE(reader.IsRegularFile(file));
+  ASSERT_EQ(::truncate(file.c_str(), 40), 0);
+  ASSERT_TRUE(reader.Open(file));
+  std::array<std::uint8_t, 10> buffer{};
+  EXPECT_EQ(reader.ReadAt(0, buffer.data(), 10), 10);
+  EXPECT_EQ(reader.Percent(), 100);
+  EXPECT_TRUE(reader.Close());
+
   ASSERT_TRUE(reader.IsRegularFile(file));
   ASSERT_EQ(::unlink(file.c_str()), 0);
   ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0);
