@@ -6,13 +6,10 @@
 
 #include "engine/classify_file.h"
 #include "engine/file_type_table.h"
-#include "engine/kind_sentences.h"
 #include "platform/file_reader.h"
 #include "platform/user_interface.h"
 
 namespace qorvinta {
-
-inline constexpr std::string_view UnreadableSentence = UnreadableKindSentence;
 
 // The result-box sentence for a kind: "これは" + phrase + "ファイルです。" for a kind of the
 // table, the unreadable sentence for -1, and the empty text for no kind or any other code.

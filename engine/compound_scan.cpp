@@ -234,17 +234,9 @@ std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8
 }
 
 std::span<std::uint8_t> ThreadScanBuffer() {
-  // Aligned to a cache line, so that the scan's wide loads from the start of a block do not
-  // straddle two lines.
-  constexpr std::size_t alignment = 64;
   thread_local std::unique_ptr<std::uint8_t[]> buffer;
-  if (!buffer) {
-    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ScanBufferSize + alignment - 1);
-  }
-  void* start = buffer.get();
-  std::size_t space = ScanBufferSize + alignment - 1;
-  std::align(alignment, ScanBufferSize, start, space);
-  return {static_cast<std::uint8_t*>(start), ScanBufferSize};
+  if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ScanBufferSize);
+  return {buffer.get(), ScanBufferSize};
 }
 
 }  // namespace qorvinta

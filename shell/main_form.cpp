@@ -25,6 +25,7 @@
 #include "shell/file_name_text.h"
 #include "shell/help.h"
 #include "shell/program_icon.h"
+#include "shell/push_button.h"
 #include "shell/setdir_form.h"
 #include "shell/shell_services.h"
 #include "shell/ui_font.h"
@@ -37,15 +38,6 @@ namespace {
 
 QString Text(const char* utf8) {
   return QString::fromUtf8(utf8);
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
-  auto* button = new QPushButton(Text(caption), parent);
-  button->setGeometry(geometry);
-  // Enter and Escape start no command.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "shell/directory_list_box.h"
 #include "shell/drive_box.h"
 #include "shell/file_name_text.h"
+#include "shell/push_button.h"
 
 namespace qorvinta {
 
@@ -24,14 +25,6 @@ namespace {
 
 constexpr std::string_view Stored = "検索フォルダを設定しました。";
 constexpr std::string_view StoredCaption = "設定";
-
-QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setGeometry(geometry);
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
-}
 
 }  // namespace
 
