@@ -16,6 +16,7 @@
 #include "cli/report.h"
 #include "cli/result_printer.h"
 #include "platform/name_status.h"
+#include "platform/standard_output.h"
 
 #ifndef QORVINTA_VERSION
 #define QORVINTA_VERSION "2.13"
@@ -147,7 +148,7 @@ int RunIdentifyCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
   // Output that never arrived is a failure, wherever it stopped.
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+  if (!OutputDelivered(out)) {
     ReportWriteFailure(err, messages);
     if (status != ExitUsage) status = ExitSomeFileFailed;
   }
@@ -155,8 +156,7 @@ int RunIdentifyCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
 }
 
 int CloseStandardOutput(int status) {
-  const bool reported = std::ferror(stdout) != 0;
-  if (std::fclose(stdout) != 0 && !reported) {
+  if (!StandardOutputClosedCleanly()) {
     ReportWriteFailure(stderr, MessagesForLocale());
     if (status != ExitUsage) status = ExitSomeFileFailed;
   }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   if (const ProgramArguments early = ParseProgramArguments(given);
       early.request == ProgramArguments::Request::Help ||
       early.request == ProgramArguments::Request::Version) {
-    return CloseStandardOutput(*AnswerProgramArguments(early, stdout, stderr));
+    return CloseProgramOutput(*AnswerProgramArguments(early, stdout, stderr));
   }
   if (const ProgramArguments early = ParseProgramArguments(WithoutQtOptions(given));
       early.request == ProgramArguments::Request::UsageError) {

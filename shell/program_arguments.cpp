@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/standard_output.h"
 #include "settings/startup_settings.h"
 
 namespace qorvinta {
@@ -21,7 +22,7 @@ void ReportWriteFailure(std::FILE* err) {
 
 // An answer that never arrived (a full disk, a closed descriptor) is a failure, not a success.
 int Delivered(std::FILE* out, std::FILE* err) {
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+  if (!OutputDelivered(out)) {
     ReportWriteFailure(err);
     return 1;
   }
@@ -134,9 +135,9 @@ std::optional<int> AnswerProgramArguments(const ProgramArguments& arguments, std
   return std::nullopt;
 }
 
-int CloseStandardOutput(int status) {
+int CloseProgramOutput(int status) {
   // Only an answer that was written can fail to arrive; a usage error writes nothing there.
-  if (std::fclose(stdout) != 0 && status == 0) {
+  if (!StandardOutputClosedCleanly() && status == 0) {
     ReportWriteFailure(stderr);
     return 1;
   }

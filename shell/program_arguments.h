@@ -34,7 +34,7 @@ std::optional<int> AnswerProgramArguments(const ProgramArguments& arguments, std
 
 // Closes standard output once an answer is given: a failure there that no earlier write
 // reported turns a status of 0 into 1, with a message on standard error.
-int CloseStandardOutput(int status);
+int CloseProgramOutput(int status);
 
 // The command line as Qt is given it: only what comes before "--", so that Qt takes its own
 // options (-platform, -style, ...) out of that part and never sees a name after "--".
