@@ -72,10 +72,15 @@ std::string SettingsFolderFor(const std::string& program_dir) {
   return program_dir;
 }
 
-std::string DefaultSearchFolder(const std::string& program_dir) {
-  if (SettingsFolderFor(program_dir) == program_dir) return program_dir;
+std::string DefaultSearchFolder(const std::string& settings_folder,
+                                const std::string& program_dir) {
+  if (settings_folder == program_dir) return program_dir;
   const std::string home = HomeFolder();
   return home.empty() ? program_dir : home;
+}
+
+std::string DefaultSearchFolder(const std::string& program_dir) {
+  return DefaultSearchFolder(SettingsFolderFor(program_dir), program_dir);
 }
 
 }  // namespace qorvinta

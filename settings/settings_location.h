@@ -35,6 +35,8 @@ std::string SettingsFolderFor(const std::string& program_dir);
 
 // The search folder of a first start: the program's folder when the settings live beside
 // the program, the home folder when they live in the user's own folder.
+std::string DefaultSearchFolder(const std::string& settings_folder, const std::string& program_dir);
+// The same, with the settings folder worked out from ProgramDir.
 std::string DefaultSearchFolder(const std::string& program_dir);
 
 }  // namespace qorvinta

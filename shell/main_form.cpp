@@ -121,7 +121,7 @@ void Tmainform::FormCreate() {
   SettingsFolder = SettingsFolderFor(ProgramDir);
   try {
     const WindowPosition position =
-        LoadStartupSettings(SettingsFolder, DefaultSearchFolder(ProgramDir));
+        LoadStartupSettings(SettingsFolder, DefaultSearchFolder(SettingsFolder, ProgramDir));
     ConfigureOpenDialog(OpenDialog1);
     move(position.left, position.top);
   } catch (const std::exception& error) {
@@ -203,10 +203,12 @@ void Tmainform::KX1Click() {
   close();
 }
 void Tmainform::Button5Click() {
-  BrowseForFile(*this, OpenDialog1, SettingsFolder, DefaultSearchFolder(ProgramDir));
+  BrowseForFile(*this, OpenDialog1, SettingsFolder,
+                DefaultSearchFolder(SettingsFolder, ProgramDir));
 }
 void Tmainform::KN1Click() {
-  BrowseForFile(*this, OpenDialog1, SettingsFolder, DefaultSearchFolder(ProgramDir));
+  BrowseForFile(*this, OpenDialog1, SettingsFolder,
+                DefaultSearchFolder(SettingsFolder, ProgramDir));
 }
 
 namespace {

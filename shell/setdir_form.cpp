@@ -99,8 +99,9 @@ void Tsetdirform::Formshow() {
     }
     move(target);
   }
-  const std::string folder = TIniFile(SettingsFolder + SettingsFileName)
-                                 .ReadString("Dir", "Dir", DefaultSearchFolder(ProgramDir));
+  const std::string folder =
+      TIniFile(SettingsFolder + SettingsFileName)
+          .ReadString("Dir", "Dir", DefaultSearchFolder(SettingsFolder, ProgramDir));
   if (DirectoryExists(folder)) {
     DirectoryListBox1->SetDirectory(folder);
     DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
