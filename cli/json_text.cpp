@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "cli/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace qorvinta {
 

@@ -1,6 +1,6 @@
 #include "cli/report.h"
 
-#include "cli/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace qorvinta {
 

@@ -7,43 +7,22 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/utf8_text.h"
+
 namespace qorvinta {
 
 namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
 
-bool IsContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
-// Length of the valid UTF-8 sequence at name[at] and its code point, or 0 when the bytes
-// there start none (overlong forms, encoded surrogates and values past U+10FFFF included).
-std::size_t ValidSequence(std::string_view name, std::size_t at, char32_t& code) {
-  const auto lead = static_cast<unsigned char>(name[at]);
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (name.size() - at < length) return 0;
+// The code point of the well-formed UTF-8 sequence of `length` bytes at name[at].
+char32_t CodePointAt(std::string_view name, std::size_t at, std::size_t length) {
+  constexpr unsigned char LeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(name[at]) & LeadBits[length];
   for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(name[at + i]);
-    if (!IsContinuation(b)) return 0;
-    code = (code << 6) | (b & 0x3F);
+    code = (code << 6) | (static_cast<unsigned char>(name[at + i]) & 0x3F);
   }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+  return code;
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
@@ -92,13 +71,13 @@ QString FileNameToText(std::string_view name) {
   QString text;
   text.reserve(static_cast<qsizetype>(name.size()));
   for (std::size_t i = 0; i < name.size();) {
-    char32_t code = 0;
-    const std::size_t length = ValidSequence(name, i, code);
+    const std::size_t length = WellFormedUtf8Length(name, i);
     if (length == 0) {
       text.append(QChar(static_cast<char16_t>(EscapeBase + static_cast<unsigned char>(name[i]))));
       ++i;
       continue;
     }
+    const char32_t code = CodePointAt(name, i, length);
     if (code >= 0x10000) {
       text.append(QChar(QChar::highSurrogate(code)));
       text.append(QChar(QChar::lowSurrogate(code)));

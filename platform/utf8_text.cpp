@@ -1,4 +1,4 @@
-#include "cli/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace qorvinta {
 
