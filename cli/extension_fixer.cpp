@@ -13,33 +13,19 @@ namespace qorvinta {
 
 namespace {
 
-// The name with the extension of its kind, changed in its last component only; nullopt when
-// that component would grow too long for the file system (the rule would cut it).
-std::optional<std::string> NameWithExtension(const std::string& name, std::string_view extension) {
-  const std::size_t start = name.rfind('/') + 1;  // npos + 1 == 0
-  const std::string_view base = std::string_view(name).substr(start);
-  const std::string dotted = "." + std::string(extension);
-  std::string changed = ChangeFileExt(base, dotted);
-  if (changed.size() != base.size() - ExtractFileExt(base).size() + dotted.size()) {
-    return std::nullopt;
-  }
-  return name.substr(0, start) + changed;
-}
-
 bool Exists(const std::string& name) {
   struct stat st {};
   return ::lstat(name.c_str(), &st) == 0;
 }
 
-// The name as it reads from any folder.
-std::string Absolute(const std::string& name) {
-  if (name.starts_with('/')) return name;
+// The working folder, ending in '/', or empty when it has none.
+std::string WorkingFolder() {
   char* folder = ::getcwd(nullptr, 0);
-  if (folder == nullptr) return name;
-  std::string absolute(folder);
+  if (folder == nullptr) return {};
+  std::string text(folder);
   std::free(folder);
-  if (!absolute.ends_with('/')) absolute += '/';
-  return absolute + name;
+  if (!text.ends_with('/')) text += '/';
+  return text;
 }
 
 bool SameFile(const struct stat& st, const JournalEntry& entry) {
@@ -56,7 +42,15 @@ std::string Arrow(std::string_view from, std::string_view to) {
 }  // namespace
 
 ExtensionFixer::ExtensionFixer(Report& report, bool dry_run, std::optional<std::string> journal)
-    : report_(report), dry_run_(dry_run), journal_path_(std::move(journal)) {}
+    : report_(report),
+      dry_run_(dry_run),
+      journal_path_(std::move(journal)),
+      working_folder_(WorkingFolder()) {}
+
+std::string ExtensionFixer::Absolute(const std::string& name) const {
+  if (name.starts_with('/') || working_folder_.empty()) return name;
+  return working_folder_ + name;
+}
 
 bool ExtensionFixer::OpenJournal() {
   if (journal_.IsOpen()) return true;
@@ -84,18 +78,16 @@ void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
     report_.Note(name, messages.kind_without_extension);
     return;
   }
-  const std::optional<std::string> new_name = NameWithExtension(name, extension);
-  if (!new_name) {
-    report_.Error(name, messages.rename_failed);
-    return;
-  }
+  // The rule changes the last component only; a name that grows too long for the file
+  // system fails in the rename.
+  const std::string new_name = ChangeFileExt(name, "." + std::string(extension));
   const ReachableFolder folder(name);
-  if (Exists(folder.For(*new_name))) {
-    report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(*new_name));
+  if (Exists(folder.For(new_name))) {
+    report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(new_name));
     return;
   }
   if (dry_run_) {
-    report_.Record(Arrow(name, *new_name));
+    report_.Record(Arrow(name, new_name));
     return;
   }
   if (!OpenJournal()) return;
@@ -104,20 +96,20 @@ void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
     report_.Error(name, messages.rename_failed);
     return;
   }
-  const JournalEntry entry{Absolute(name), Absolute(*new_name), st.st_dev, st.st_ino};
+  const JournalEntry entry{Absolute(name), Absolute(new_name), st.st_dev, st.st_ino};
   if (!journal_.Append(entry)) {
     journal_broken_ = true;
     report_.Error(messages.journal_failed);
     return;
   }
-  if (RenameWithoutReplacing(folder.For(name), folder.For(*new_name))) {
-    report_.Record(Arrow(name, *new_name));
+  if (RenameWithoutReplacing(folder.For(name), folder.For(new_name))) {
+    report_.Record(Arrow(name, new_name));
     return;
   }
   // Keeps undo from touching the file that may now stand under the new name.
   if (!journal_.AppendFailed()) journal_broken_ = true;
-  if (Exists(folder.For(*new_name))) {
-    report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(*new_name));
+  if (Exists(folder.For(new_name))) {
+    report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(new_name));
   } else {
     report_.Error(name, messages.rename_failed);
   }

@@ -24,12 +24,15 @@ class ExtensionFixer {
   void Finish();
 
  private:
+  // The name as it reads from any folder.
+  std::string Absolute(const std::string& name) const;
   bool OpenJournal();
 
   Report& report_;
   bool dry_run_;
   std::optional<std::string> journal_path_;
   JournalWriter journal_;
+  std::string working_folder_;  // for the journal's names, which must read from any folder
   bool journal_broken_ = false;
 };
 

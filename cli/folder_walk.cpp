@@ -35,10 +35,14 @@ EntryType TypeOf(int folder_fd, const dirent& entry) {
   if (entry.d_type == DT_REG) return EntryType::File;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryType::Neither;
   struct stat st {};
-  if (::fstatat(folder_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Neither;
-  if (S_ISDIR(st.st_mode)) return EntryType::Folder;
-  if (S_ISREG(st.st_mode)) return EntryType::File;
-  if (!S_ISLNK(st.st_mode)) return EntryType::Neither;
+  if (entry.d_type == DT_UNKNOWN) {
+    if (::fstatat(folder_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return EntryType::Neither;
+    }
+    if (S_ISDIR(st.st_mode)) return EntryType::Folder;
+    if (S_ISREG(st.st_mode)) return EntryType::File;
+    if (!S_ISLNK(st.st_mode)) return EntryType::Neither;
+  }
   // A link counts only when it leads to an ordinary file.
   if (::fstatat(folder_fd, entry.d_name, &st, 0) != 0) return EntryType::Neither;
   return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Neither;

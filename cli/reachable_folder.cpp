@@ -6,6 +6,12 @@
 
 namespace qorvinta {
 
+std::string ThroughDescriptor(int folder_fd, std::string_view name) {
+  std::string path = "/proc/self/fd/" + std::to_string(folder_fd) + "/";
+  path += name;
+  return path;
+}
+
 ReachableFolder::ReachableFolder(const std::string& name) {
   if (name.size() < PATH_MAX) return;
   const std::size_t slash = name.rfind('/');
@@ -36,7 +42,7 @@ std::string ReachableFolder::For(const std::string& name) const {
       name.find('/', folder_.size()) != std::string::npos) {
     return name;
   }
-  return "/proc/self/fd/" + std::to_string(folder_fd_) + "/" + name.substr(folder_.size());
+  return ThroughDescriptor(folder_fd_, std::string_view(name).substr(folder_.size()));
 }
 
 }  // namespace qorvinta

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qorvinta {
+
+// The name of an entry of an open folder through the descriptor's entry in /proc
+// (/proc/self/fd/N/NAME): it leads to the folder whatever the length of its path.
+std::string ThroughDescriptor(int folder_fd, std::string_view name);
 
 // Makes names of one folder usable however long the folder's path is. The system refuses a
 // path of PATH_MAX bytes or more; for such a name the folder is opened one component at a

@@ -31,7 +31,7 @@ void ResultPrinter::Print(const std::string& name, std::int16_t result) {
     NameStatus status = DescribeName(name);
     // An ordinary file now, but not when it was classified: it came after the look.
     if (status == NameStatus::Regular) status = NameStatus::Missing;
-    if (options_.form == OutputForm::JsonLines && !options_.fix) {
+    if (options_.form == OutputForm::JsonLines) {
       AppendJsonErrorRecord(report_.Buffer(), name, status);
       report_.EndRecord();
       report_.Fail();
