@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/ordinary_file_read.h"
+
 namespace qorvinta {
 
 namespace {
@@ -46,30 +48,6 @@ bool ParseNumber(std::string_view& text, Number& value) {
   text.remove_prefix(static_cast<std::size_t>(end - text.data()));
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return true;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  // Never wait on a FIFO or read a device in place of a journal.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.emplace();
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        bytes.reset();
-        break;
-      }
-      if (got == 0) break;
-      bytes->append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  ::close(fd);
-  return bytes;
 }
 
 }  // namespace
@@ -140,10 +118,14 @@ std::optional<std::string> DefaultJournalFolder() {
 }
 
 std::optional<std::vector<JournalEntry>> ReadJournal(const std::string& path) {
-  const std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes || !std::string_view(*bytes).starts_with(Header)) return std::nullopt;
+  // A journal of any length, but never a FIFO waited on or a device read in its place.
+  std::string bytes;
+  if (ReadOrdinaryFileStart(path, SIZE_MAX, bytes) != FileRead::Done ||
+      !std::string_view(bytes).starts_with(Header)) {
+    return std::nullopt;
+  }
   std::vector<JournalEntry> entries;
-  std::string_view rest = std::string_view(*bytes).substr(Header.size());
+  std::string_view rest = std::string_view(bytes).substr(Header.size());
   while (!rest.empty()) {
     const std::size_t end_of_line = rest.find('\n');
     if (end_of_line == std::string_view::npos) break;  // cut short

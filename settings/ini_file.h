@@ -5,9 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "settings/settings_file_read.h"
+#include "platform/ordinary_file_read.h"
 
 namespace qorvinta {
+
+// Largest settings file that is read or rewritten: far beyond any real one, small enough that
+// a file grown without bound (or a link to /dev/zero) costs nothing.
+inline constexpr std::size_t SettingsFileCap = 1024 * 1024;
 
 // A settings file that cannot be written: "<path> に書き込めません".
 class SettingsWriteError : public std::runtime_error {

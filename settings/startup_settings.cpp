@@ -4,7 +4,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_operations.h"
-#include "settings/settings_file_read.h"
+#include "platform/ordinary_file_read.h"
 #include "settings/settings_location.h"
 
 namespace qorvinta {

@@ -1,4 +1,4 @@
-#include "settings/settings_file_read.h"
+#include "platform/ordinary_file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,10 +5,6 @@
 
 namespace qorvinta {
 
-// Largest settings file that is read or rewritten: far beyond any real one, small enough that
-// a file grown without bound (or a link to /dev/zero) costs nothing.
-inline constexpr std::size_t SettingsFileCap = 1024 * 1024;
-
 enum class FileRead {
   Done,     // the text holds the file's bytes
   Missing,  // no file of that name, a dangling link included
