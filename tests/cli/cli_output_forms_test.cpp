@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -131,6 +132,11 @@ TEST_F(CliOutputFormsTest, JsonLinesParseBackForEveryKind) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::optional<Json> record = JsonParser::Parse(lines[i]);
     ASSERT_TRUE(record && record->IsObject()) << lines[i];
+    // Control characters and DEL are escaped, never written raw onto a terminal.
+    EXPECT_EQ(std::count_if(lines[i].begin(), lines[i].end(),
+                            [](unsigned char b) { return b < 0x20 || b == 0x7F; }),
+              0)
+        << lines[i];
     const KindWords& w = WordsOf(files[i].kind);
     EXPECT_EQ(record->String("name"), files[i].path);
     EXPECT_EQ(record->Number("kind"), w.kind);
@@ -176,6 +182,11 @@ TEST_F(CliOutputFormsTest, JsonLinesKeepEveryNameAndGiveErrorRecords) {
     const Case& c = cases[i];
     const std::optional<Json> record = JsonParser::Parse(lines[i]);
     ASSERT_TRUE(record && record->IsObject()) << lines[i];
+    // Control characters and DEL are escaped, never written raw onto a terminal.
+    EXPECT_EQ(std::count_if(lines[i].begin(), lines[i].end(),
+                            [](unsigned char b) { return b < 0x20 || b == 0x7F; }),
+              0)
+        << lines[i];
     const std::optional<std::string> name = record->String("name");
     ASSERT_TRUE(name) << lines[i];
     if (c.utf8) {

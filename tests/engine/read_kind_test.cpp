@@ -220,22 +220,6 @@ TEST(ReadKind, FileOperationFailuresGiveMinusOneAndLeaveTheFileClosed) {
   EXPECT_EQ(ReadKind(healthy, "f"), 112);
 }
 
-// A reader that knows the size its existence test saw, and whose open can find that the name
-// has been swapped since.
-class SwappableReader : public FakeFileReader {
- public:
-  std::optional<std::uint64_t> size_at_test;
-  bool swapped = false;
-
-  std::optional<std::uint64_t> SizeAtTest(const std::string&) override { return size_at_test; }
-  bool Open(const std::string& name) override {
-    if (!swapped) return FakeFileReader::Open(name);
-    ++opens;
-    return false;
-  }
-  bool OpenFoundNoFile() const override { return swapped; }
-};
-
 TEST(ReadKind, WhatTheExistenceTestSawDecidesBeforeAnyRead) {
   struct Case {
     const char* what;
@@ -253,10 +237,10 @@ TEST(ReadKind, WhatTheExistenceTestSawDecidesBeforeAnyRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SwappableReader files;
+    FakeFileReader files;
     files.files["f"] = TextBytes(100);
     files.size_at_test = c.size_at_test;
-    files.swapped = c.swapped;
+    if (c.swapped) files.swapped_name = "f";
     EXPECT_EQ(ReadKindOfFile(files, "f"), c.kind);
     EXPECT_EQ(files.opens, c.opens);
     EXPECT_EQ(files.reads, c.opens > 0 && !c.swapped ? 1 : 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class FakeFileReader : public FileReader {
   // that fails, and a close that fails.
   std::string fail_open_name;
   std::string swapped_name;  // opens as something other than the existence test saw
+  std::optional<std::uint64_t> size_at_test;  // the size the existence test saw, if kept
   int fail_read_number = 0;
   bool fail_close = false;
 
@@ -48,6 +50,7 @@ class FakeFileReader : public FileReader {
     return static_cast<std::ptrdiff_t>(n);
   }
 
+  std::optional<std::uint64_t> SizeAtTest(const std::string&) override { return size_at_test; }
   bool OpenFoundNoFile() const override { return found_no_file_; }
 
   bool Close() override {
