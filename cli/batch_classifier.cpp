@@ -17,9 +17,7 @@ namespace {
 constexpr std::size_t Block = 32;
 
 std::int16_t ClassifyOne(PosixFileReader& files, const std::string& name) {
-  if (name.empty() || !files.IsRegularFile(name)) return NotAFile;
-  // A name swapped for something else after the look names no file either.
-  return ReadKindOfFile(files, name).value_or(NotAFile);
+  return ReadKindOfName(files, name).value_or(NotAFile);
 }
 
 // Gives the calling thread a descriptor table of its own. Threads that share one contend for

@@ -10,9 +10,7 @@ namespace qorvinta {
 std::int16_t ClassifyInFolder(int folder_fd, const std::string& name) {
   const std::string short_name = ThroughDescriptor(folder_fd, name);
   PosixFileReader files;
-  if (!files.IsRegularFile(short_name)) return NotAFile;
-  // A name swapped for something else after the look names no file either.
-  return ReadKindOfFile(files, short_name).value_or(NotAFile);
+  return ReadKindOfName(files, short_name).value_or(NotAFile);
 }
 
 }  // namespace qorvinta

@@ -37,6 +37,11 @@ std::optional<KindCode> ReadKindOfFile(FileReader& files, const std::string& nam
   return DecideKind(facts, scan_found);
 }
 
+std::optional<KindCode> ReadKindOfName(FileReader& files, const std::string& name) {
+  if (!files.IsRegularFile(name)) return std::nullopt;
+  return ReadKindOfFile(files, name);
+}
+
 KindCode ReadKind(FileReader& files, const std::string& name) {
   return ReadKindOfFile(files, name).value_or(KindUnreadable);
 }

@@ -15,6 +15,10 @@ namespace qorvinta {
 // swapped in between), which then names no file. The file is left closed in every case.
 std::optional<KindCode> ReadKindOfFile(FileReader& files, const std::string& name);
 
+// The existence test and ReadKindOfFile in one: nullopt when the name names no ordinary file,
+// at the test or at the open.
+std::optional<KindCode> ReadKindOfName(FileReader& files, const std::string& name);
+
 // ReadKindOfFile for callers that have no answer of their own for a name swapped between the
 // existence test and the open: such a name counts as unreadable.
 KindCode ReadKind(FileReader& files, const std::string& name);

@@ -22,10 +22,9 @@ constexpr std::array<std::pair<NameStatus, int>, 4> NameErrors{{
 int IdentifyName(PosixFileReader& files, const std::string& name) {
   // The common case costs one lookup; only a name that fails it is looked at again, to say
   // why.
-  if (!name.empty() && files.IsRegularFile(name)) {
-    // nullopt: the name was swapped for something else after the lookup; say what it is now.
-    if (const std::optional<KindCode> kind = ReadKindOfFile(files, name)) return *kind;
-  }
+  // nullopt: no ordinary file at the lookup, or swapped for something else after it; say what
+  // the name is now.
+  if (const std::optional<KindCode> kind = ReadKindOfName(files, name)) return *kind;
   const NameStatus status = DescribeName(name);
   // Regular: it became a file between the two lookups.
   if (status == NameStatus::Regular) return ReadKind(files, name);

@@ -101,7 +101,6 @@ void ScanProgress::keyPressEvent(QKeyEvent* event) {
 
 std::optional<KindCode> BackgroundReading::Read(FileReader& files, const std::string& name) {
   ProgressFileReader reader(files);
-  InputBlocker blocker(nullptr);
   QEventLoop loop;
   KindCode kind = KindUnreadable;
 
@@ -118,6 +117,9 @@ std::optional<KindCode> BackgroundReading::Read(FileReader& files, const std::st
     return kind;
   }
 
+  // From here on events are handled: input to every window but the progress window is
+  // dropped, so no other command starts.
+  InputBlocker blocker(nullptr);
   ScanProgress progress(window_);
   QObject::connect(&progress, &ScanProgress::CancelPressed, [&] {
     reader.Cancel();
