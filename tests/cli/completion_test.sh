@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion of qorvinta-identify: options after a dash, file names elsewhere
-# (names with blanks kept whole), a file name after the options that take one.
+# (names with blanks kept whole), a file name after the options that take one; the same long
+# options as the program's help.
 set -u
 source "$1"
 folder=$(mktemp -d)
@@ -41,4 +42,12 @@ expect 'other' qorvinta-identify -r ot
   echo "FAIL: not registered for file names"
   failures=$((failures + 1))
 }
+# The completion offers every long option the program's help names, and no other.
+long_options() { grep -oE -- '--[a-z][a-z0-9-]*' | sort -u | paste -sd ' '; }
+helped=$(LC_ALL=C "$2" --help | long_options)
+completed=$(complete_line qorvinta-identify --  | tr '|' '\n' | grep -v '^--$' | long_options)
+if [[ $helped != "$completed" ]]; then
+  echo "FAIL: options of --help '$helped', of the completion '$completed'"
+  failures=$((failures + 1))
+fi
 exit $((failures > 0))
