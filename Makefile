@@ -60,7 +60,7 @@ fuzz: setup
 	    -DQORVINTA_BUILD_BENCH=OFF; \
 	fi
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	bash fuzz/run.sh $(FUZZ_SECONDS)
+	bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_DIR)
 
 # The Debian package, built with Debian's own compiler and linker flags, all hardening on.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
