@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "cli/reachable_folder.h"
-#include "commands/name_operations.h"
+#include "engine/name_operations.h"
 #include "platform/file_operations.h"
 
 namespace qorvinta {

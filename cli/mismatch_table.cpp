@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "commands/name_operations.h"
+#include "engine/name_operations.h"
 
 namespace qorvinta {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "commands/name_operations.h"
 #include "engine/classify_file.h"
+#include "engine/name_operations.h"
 #include "platform/file_operations.h"
 
 namespace qorvinta {

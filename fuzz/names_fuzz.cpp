@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/name_operations.h"
+#include "engine/name_operations.h"
 #include "platform/code_page.h"
 
 using namespace qorvinta;

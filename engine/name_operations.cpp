@@ -1,4 +1,4 @@
-#include "commands/name_operations.h"
+#include "engine/name_operations.h"
 
 namespace qorvinta {
 
