@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 #include "engine/name_operations.h"
 #include "platform/file_operations.h"
 

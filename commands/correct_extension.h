@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 #include "platform/file_reader.h"
 #include "platform/user_interface.h"
 

@@ -1,6 +1,6 @@
 #include "commands/delete_named_file.h"
 
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 #include "platform/file_operations.h"
 
 namespace qorvinta {

@@ -1,6 +1,6 @@
 #include "commands/identify_file.h"
 
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 #include "engine/kind_sentences.h"
 
 namespace qorvinta {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 #include "engine/file_type_table.h"
 #include "platform/file_reader.h"
 #include "platform/user_interface.h"

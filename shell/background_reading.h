@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <chrono>
 
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 
 class QProgressBar;
 class QPushButton;

@@ -14,10 +14,10 @@
 #include <QResizeEvent>
 
 #include "commands/browse_for_file.h"
+#include "commands/classify_file.h"
 #include "commands/correct_extension.h"
 #include "commands/delete_named_file.h"
 #include "commands/identify_file.h"
-#include "engine/classify_file.h"
 #include "settings/program_dir.h"
 #include "settings/settings_location.h"
 #include "settings/startup_settings.h"

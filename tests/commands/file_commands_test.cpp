@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
+#include "commands/classify_file.h"
 #include "commands/correct_extension.h"
 #include "commands/delete_named_file.h"
 #include "commands/identify_file.h"
-#include "engine/classify_file.h"
 #include "platform/posix_file_reader.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_user_interface.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_file_reader.h"
 #include "tests/support/fake_user_interface.h"

@@ -12,9 +12,9 @@
 #include <functional>
 #include <mutex>
 
+#include "commands/classify_file.h"
 #include "commands/correct_extension.h"
 #include "commands/identify_file.h"
-#include "engine/classify_file.h"
 #include "platform/posix_file_reader.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_user_interface.h"

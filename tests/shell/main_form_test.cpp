@@ -17,7 +17,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 #include "settings/ini_file.h"
 #include "shell/about_box.h"
 #include "shell/setdir_form.h"

@@ -1,4 +1,4 @@
-#include "engine/classify_file.h"
+#include "commands/classify_file.h"
 
 #include "engine/read_kind.h"
 
