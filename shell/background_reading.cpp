@@ -10,8 +10,8 @@
 #include <future>
 #include <thread>
 
-#include "commands/progress_file_reader.h"
 #include "engine/read_kind.h"
+#include "platform/progress_file_reader.h"
 #include "platform/user_interface.h"
 
 namespace qorvinta {

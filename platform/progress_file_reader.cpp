@@ -1,4 +1,4 @@
-#include "commands/progress_file_reader.h"
+#include "platform/progress_file_reader.h"
 
 #include <sys/stat.h>
 
