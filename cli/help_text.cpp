@@ -3,8 +3,8 @@
 #include <string>
 
 #include "cli/report.h"
-#include "commands/identify_file.h"
 #include "engine/file_type_table.h"
+#include "engine/kind_sentences.h"
 
 namespace qorvinta {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "cli/json_text.h"
-#include "commands/identify_file.h"
+#include "engine/kind_sentences.h"
 
 namespace qorvinta {
 

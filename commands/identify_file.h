@@ -11,10 +11,6 @@
 
 namespace qorvinta {
 
-// The result-box sentence for a kind: "これは" + phrase + "ファイルです。" for a kind of the
-// table, the unreadable sentence for -1, and the empty text for no kind or any other code.
-std::string_view IdentifySentence(std::optional<KindCode> kind);
-
 // Classifies the named file and puts the sentence for its kind into the result box.
 // reading: how the classifier reads the file (see ClassifyFile).
 void IdentifyFile(const std::string& name, UserInterface& ui, FileReader& files,

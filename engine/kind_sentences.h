@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "engine/file_type_table.h"
@@ -36,6 +37,14 @@ inline constexpr const char* SentenceForKind(KindCode kind) {
   if (kind == KindUnreadable) return UnreadableKindSentence.data();
   const KindInfo* info = FindKind(kind);
   return info ? KindSentences[static_cast<std::size_t>(info - KindTable.data())].text : nullptr;
+}
+
+// The result-box sentence for a kind: "これは" + phrase + "ファイルです。" for a kind of the
+// table, the unreadable sentence for -1, and the empty text for no kind or any other code.
+inline constexpr std::string_view IdentifySentence(std::optional<KindCode> kind) {
+  if (!kind) return {};
+  const char* sentence = SentenceForKind(*kind);
+  return sentence ? std::string_view(sentence) : std::string_view{};
 }
 
 }  // namespace qorvinta

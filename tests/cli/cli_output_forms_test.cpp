@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "commands/identify_file.h"
+#include "engine/kind_sentences.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/kind_fixtures.h"
 #include "tests/support/json_parse.h"
