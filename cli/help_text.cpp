@@ -13,15 +13,15 @@ void PrintHelp(std::FILE* out, const Messages& messages) {
   text += messages.help_intro;
   text += messages.help_options;
   text += messages.help_kinds_heading;
-  for (const KindName& kind : KindNameTable) {
+  for (const KindRow& kind : KindTable) {
     char code[16];
-    std::snprintf(code, sizeof code, "  %4d  ", kind.kind);
+    std::snprintf(code, sizeof code, "  %4d  ", kind.code);
     text += code;
     text += kind.label;
     text.append(kind.label.size() < 11 ? 11 - kind.label.size() : 1, ' ');
     text += kind.mime;
     text.append(kind.mime.size() < 34 ? 34 - kind.mime.size() : 1, ' ');
-    text += kind.kind == KindUnreadable ? messages.help_unreadable : IdentifySentence(kind.kind);
+    text += kind.code == KindUnreadable ? messages.help_unreadable : IdentifySentence(kind.code);
     text += '\n';
   }
   text += messages.help_closing;

@@ -1,22 +1,10 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "engine/file_type_table.h"
 
 namespace qorvinta {
-
-// The extensions (without the full stop) that a kind accepts as its own.
-struct AcceptedExtensions {
-  KindCode kind;
-  std::span<const std::string_view> extensions;
-};
-
-std::span<const AcceptedExtensions> AcceptedExtensionTable();
-
-// The extensions a kind accepts; empty for a kind without a row.
-std::span<const std::string_view> ExtensionsAcceptedBy(KindCode kind);
 
 // True when the name's extension disagrees with the kind found in its bytes. Extensions
 // compare as the change-extension command compares them (ASCII letters without case).

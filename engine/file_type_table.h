@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace qorvinta {
@@ -26,22 +27,75 @@ struct SignatureRow {
 
 using namespace std::string_view_literals;
 
-// Row r (1 to 13) is SignatureTable[r - 1] and gives kind 100 + r.
-inline constexpr std::array<SignatureRow, 13> SignatureTable{{
-    {"Microsoft Word 6"sv, 2081, SignatureTest::FixedOffset},
-    {"Microsoft Excel 5"sv, 2081, SignatureTest::FixedOffset},
-    {"BM"sv, 1, SignatureTest::FixedOffset},
-    {"TOSHIBA"sv, 1, SignatureTest::FixedOffset},
-    {"MZ"sv, 1, SignatureTest::FixedOffset},
-    {"lh5"sv, 4, SignatureTest::FixedOffset},
-    {"JFIF"sv, 7, SignatureTest::FixedOffset},
-    {"GIF8"sv, 1, SignatureTest::FixedOffset},
-    {"MAKI01"sv, 1, SignatureTest::FixedOffset},
-    {"PK\x03\x04"sv, 1, SignatureTest::FixedOffset},
-    {"MSCF"sv, 1, SignatureTest::FixedOffset},
-    {"Microsoft Word"sv, 2081, SignatureTest::CompoundScan},
-    {"Microsoft Excel"sv, 2081, SignatureTest::CompoundScan},
+// The extensions (without the full stop) that kinds accept as their own.
+inline constexpr std::array<std::string_view, 0> NoExtensions{};
+inline constexpr std::array TextExtensions{"txt"sv};
+inline constexpr std::array WordExtensions{"doc"sv, "dot"sv};
+inline constexpr std::array ExcelExtensions{"xls"sv, "xlt"sv, "xla"sv};
+inline constexpr std::array BmpExtensions{"bmp"sv, "dib"sv};
+inline constexpr std::array ExeExtensions{"exe"sv, "com"sv, "dll"sv, "sys"sv,
+                                          "drv"sv, "scr"sv, "ocx"sv, "cpl"sv};
+inline constexpr std::array LzhExtensions{"lzh"sv, "lha"sv};
+inline constexpr std::array JpegExtensions{"jpg"sv, "jpeg"sv, "jpe"sv, "jfif"sv};
+inline constexpr std::array GifExtensions{"gif"sv};
+inline constexpr std::array MakiExtensions{"mki"sv};
+// ZIP and the formats that are ZIP archives inside.
+inline constexpr std::array ZipExtensions{
+    "zip"sv,  "jar"sv,  "war"sv,  "apk"sv, "docx"sv, "docm"sv, "xlsx"sv,
+    "xlsm"sv, "pptx"sv, "pptm"sv, "odt"sv, "ods"sv,  "odp"sv,  "odg"sv,
+    "epub"sv, "xpi"sv,  "whl"sv,  "kmz"sv, "3mf"sv,  "vsix"sv, "ipa"sv};
+inline constexpr std::array CabExtensions{"cab"sv};
+
+// Every fact about one kind. The locale-free names are for scripts: a stable ASCII label, and
+// the MIME type the desktop's shared MIME database (shared-mime-info) gives the format, or
+// application/octet-stream where it has none.
+struct KindRow {
+  KindCode code;
+  SignatureRow signature;      // what gives the kind; an empty pattern for the kinds no row gives
+  std::string_view phrase;     // "これは" + phrase + "ファイルです。"; empty for -1
+  std::string_view extension;  // what change extension gives: lower-case, without the dot
+  std::string_view label;
+  std::string_view mime;
+  std::span<const std::string_view> accepted;  // what a name of the kind may end in
+};
+
+// One row per kind: code, signature, phrase, extension, label, MIME type, accepted extensions.
+// Signature rows stand in the order of their rows: row r gives kind 100 + r, and where several
+// rows match, the highest wins.
+// clang-format off
+inline constexpr std::array<KindRow, 16> KindTable{{
+    {-1, {}, ""sv, ""sv, "unreadable"sv, "application/octet-stream"sv, NoExtensions},
+    {0, {}, "その他の"sv, ""sv, "other"sv, "application/octet-stream"sv, NoExtensions},
+    {1, {}, "テキスト(TXT)"sv, "txt"sv, "text"sv, "text/plain"sv, TextExtensions},
+    {101, {"Microsoft Word 6"sv, 2081, SignatureTest::FixedOffset},
+     "Word Ver.6(DOC)の"sv, "doc"sv, "word6"sv, "application/msword"sv, WordExtensions},
+    {102, {"Microsoft Excel 5"sv, 2081, SignatureTest::FixedOffset},
+     "Excel Ver.5(XLS)の"sv, "xls"sv, "excel5"sv, "application/vnd.ms-excel"sv, ExcelExtensions},
+    {103, {"BM"sv, 1, SignatureTest::FixedOffset},
+     "画像(BMP)"sv, "bmp"sv, "bmp"sv, "image/bmp"sv, BmpExtensions},
+    {104, {"TOSHIBA"sv, 1, SignatureTest::FixedOffset},
+     "ルポの"sv, ""sv, "rupo"sv, "application/octet-stream"sv, NoExtensions},
+    {105, {"MZ"sv, 1, SignatureTest::FixedOffset},
+     "実行(EXE)"sv, "exe"sv, "exe"sv, "application/x-ms-dos-executable"sv, ExeExtensions},
+    {106, {"lh5"sv, 4, SignatureTest::FixedOffset},
+     "圧縮(LZH)"sv, "lzh"sv, "lzh"sv, "application/x-lha"sv, LzhExtensions},
+    {107, {"JFIF"sv, 7, SignatureTest::FixedOffset},
+     "画像(JPG)"sv, "jpg"sv, "jpeg"sv, "image/jpeg"sv, JpegExtensions},
+    {108, {"GIF8"sv, 1, SignatureTest::FixedOffset},
+     "画像(GIF)"sv, "gif"sv, "gif"sv, "image/gif"sv, GifExtensions},
+    {109, {"MAKI01"sv, 1, SignatureTest::FixedOffset},
+     "画像(MKI)"sv, "mki"sv, "maki"sv, "application/octet-stream"sv, MakiExtensions},
+    {110, {"PK\x03\x04"sv, 1, SignatureTest::FixedOffset},
+     "圧縮(ZIP)"sv, "zip"sv, "zip"sv, "application/zip"sv, ZipExtensions},
+    {111, {"MSCF"sv, 1, SignatureTest::FixedOffset},
+     "圧縮(CAB)"sv, "cab"sv, "cab"sv, "application/vnd.ms-cab-compressed"sv, CabExtensions},
+    {112, {"Microsoft Word"sv, 2081, SignatureTest::CompoundScan},
+     "Word 95/97/2000(DOC)の"sv, "doc"sv, "word97"sv, "application/msword"sv, WordExtensions},
+    {113, {"Microsoft Excel"sv, 2081, SignatureTest::CompoundScan},
+     "Excel 95/97/2000(XLS)の"sv, "xls"sv, "excel97"sv, "application/vnd.ms-excel"sv,
+     ExcelExtensions},
 }};
+// clang-format on
 
 inline constexpr int FixedOffsetRows = 11;  // rows 1 to 11
 inline constexpr int WordScanRow = 12;
@@ -49,9 +103,36 @@ inline constexpr int ExcelScanRow = 13;
 inline constexpr int BmpRow = 3;
 inline constexpr int RupoRow = 4;
 
+// The signature rows of the kind table, by row: row r (1 to 13) is SignatureTable[r - 1].
+inline constexpr std::array<SignatureRow, 13> SignatureTable = [] {
+  std::array<SignatureRow, 13> rows{};
+  for (const KindRow& kind : KindTable) {
+    if (!kind.signature.pattern.empty())
+      rows[static_cast<std::size_t>(kind.code - 101)] = kind.signature;
+  }
+  return rows;
+}();
+
 inline constexpr const SignatureRow& Row(int row) {
   return SignatureTable[row - 1];
 }
+
+// Each row that a signature gives is the kind of its row, in its place; the first eleven rows
+// are tested at their offsets, the last two by the scan of a compound file.
+static_assert([] {
+  int rows = 0;
+  for (const KindRow& kind : KindTable) {
+    const bool signed_kind = !kind.signature.pattern.empty();
+    if (signed_kind != (kind.code > 100)) return false;
+    if (!signed_kind) continue;
+    ++rows;
+    if (kind.code != KindOfRow(rows)) return false;
+    if ((kind.signature.test == SignatureTest::FixedOffset) != (rows <= FixedOffsetRows)) {
+      return false;
+    }
+  }
+  return rows == static_cast<int>(SignatureTable.size()) && rows == ExcelScanRow;
+}());
 
 // Header signature of a compound (OLE2 structured storage) file.
 inline constexpr std::array<std::uint8_t, 8> CompoundFileMagic{0xD0, 0xCF, 0x11, 0xE0,
@@ -62,93 +143,42 @@ inline constexpr bool IsTextByte(std::uint8_t b) {
   return b >= 32 || b == 10 || b == 13;
 }
 
-struct KindInfo {
-  KindCode kind;
-  std::string_view phrase;     // "これは" + phrase + "ファイルです。"
-  std::string_view extension;  // three lower-case letters without the dot, or empty
-};
-
-inline constexpr std::array<KindInfo, 15> KindTable{{
-    {0, "その他の"sv, ""sv},
-    {1, "テキスト(TXT)"sv, "txt"sv},
-    {101, "Word Ver.6(DOC)の"sv, "doc"sv},
-    {102, "Excel Ver.5(XLS)の"sv, "xls"sv},
-    {103, "画像(BMP)"sv, "bmp"sv},
-    {104, "ルポの"sv, ""sv},
-    {105, "実行(EXE)"sv, "exe"sv},
-    {106, "圧縮(LZH)"sv, "lzh"sv},
-    {107, "画像(JPG)"sv, "jpg"sv},
-    {108, "画像(GIF)"sv, "gif"sv},
-    {109, "画像(MKI)"sv, "mki"sv},
-    {110, "圧縮(ZIP)"sv, "zip"sv},
-    {111, "圧縮(CAB)"sv, "cab"sv},
-    {112, "Word 95/97/2000(DOC)の"sv, "doc"sv},
-    {113, "Excel 95/97/2000(XLS)の"sv, "xls"sv},
-}};
-
-// The row of a table of kinds for a kind code, or null.
-template <class Row, std::size_t N>
-inline constexpr const Row* FindKindRow(const std::array<Row, N>& table, KindCode kind) {
-  for (const Row& row : table) {
-    if (row.kind == kind) return &row;
+// The row of a kind code, or null for a code that is no kind.
+inline constexpr const KindRow* FindKind(KindCode kind) {
+  for (const KindRow& row : KindTable) {
+    if (row.code == kind) return &row;
   }
   return nullptr;
 }
 
-inline constexpr const KindInfo* FindKind(KindCode kind) {
-  return FindKindRow(KindTable, kind);
-}
-
 // The phrase of a kind, or empty for -1 and every code outside the table.
 inline constexpr std::string_view PhraseForKind(KindCode kind) {
-  const KindInfo* info = FindKind(kind);
-  return info ? info->phrase : std::string_view{};
+  const KindRow* row = FindKind(kind);
+  return row ? row->phrase : std::string_view{};
 }
 
 // The extension of a kind, or empty for a kind without one (and for unknown codes).
 inline constexpr std::string_view ExtensionForKind(KindCode kind) {
-  const KindInfo* info = FindKind(kind);
-  return info ? info->extension : std::string_view{};
+  const KindRow* row = FindKind(kind);
+  return row ? row->extension : std::string_view{};
 }
-
-// Locale-free names of every kind code, for scripts: a stable ASCII label, and the MIME type
-// the desktop's shared MIME database (shared-mime-info) gives the format, or
-// application/octet-stream where it has none.
-struct KindName {
-  KindCode kind;
-  std::string_view label;
-  std::string_view mime;
-};
-
-inline constexpr std::array<KindName, 16> KindNameTable{{
-    {-1, "unreadable"sv, "application/octet-stream"sv},
-    {0, "other"sv, "application/octet-stream"sv},
-    {1, "text"sv, "text/plain"sv},
-    {101, "word6"sv, "application/msword"sv},
-    {102, "excel5"sv, "application/vnd.ms-excel"sv},
-    {103, "bmp"sv, "image/bmp"sv},
-    {104, "rupo"sv, "application/octet-stream"sv},
-    {105, "exe"sv, "application/x-ms-dos-executable"sv},
-    {106, "lzh"sv, "application/x-lha"sv},
-    {107, "jpeg"sv, "image/jpeg"sv},
-    {108, "gif"sv, "image/gif"sv},
-    {109, "maki"sv, "application/octet-stream"sv},
-    {110, "zip"sv, "application/zip"sv},
-    {111, "cab"sv, "application/vnd.ms-cab-compressed"sv},
-    {112, "word97"sv, "application/msword"sv},
-    {113, "excel97"sv, "application/vnd.ms-excel"sv},
-}};
 
 // The label of a kind, or empty for a code outside the table.
 inline constexpr std::string_view LabelForKind(KindCode kind) {
-  const KindName* name = FindKindRow(KindNameTable, kind);
-  return name ? name->label : std::string_view{};
+  const KindRow* row = FindKind(kind);
+  return row ? row->label : std::string_view{};
 }
 
 // The MIME type of a kind, or empty for a code outside the table.
 inline constexpr std::string_view MimeTypeForKind(KindCode kind) {
-  const KindName* name = FindKindRow(KindNameTable, kind);
-  return name ? name->mime : std::string_view{};
+  const KindRow* row = FindKind(kind);
+  return row ? row->mime : std::string_view{};
+}
+
+// The extensions a kind accepts; none for a code outside the table.
+inline constexpr std::span<const std::string_view> ExtensionsAcceptedBy(KindCode kind) {
+  const KindRow* row = FindKind(kind);
+  return row ? row->accepted : std::span<const std::string_view>{};
 }
 
 }  // namespace qorvinta

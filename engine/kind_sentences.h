@@ -13,8 +13,9 @@ namespace qorvinta {
 inline constexpr std::string_view UnreadableKindSentence =
     "このファイルは実行中のため判別不能です。";
 
-// "これは" + phrase + "ファイルです。" of every kind of the table, built at compile time into
-// NUL-terminated texts that live as long as the program (a C caller may keep the pointer).
+// The sentence of every kind of the table, "これは" + phrase + "ファイルです。" (-1 has its own),
+// built at compile time into NUL-terminated texts that live as long as the program (a C
+// caller may keep the pointer).
 struct SentenceText {
   char text[96];
 };
@@ -25,18 +26,22 @@ inline constexpr std::array<SentenceText, KindTable.size()> KindSentences = [] {
   std::array<SentenceText, KindTable.size()> built{};
   for (std::size_t i = 0; i < KindTable.size(); ++i) {
     std::size_t at = 0;
-    for (const std::string_view part : {head, KindTable[i].phrase, tail}) {
+    const auto append = [&](std::string_view part) {
       for (const char c : part) built[i].text[at++] = c;
+    };
+    if (KindTable[i].code == KindUnreadable) {
+      append(UnreadableKindSentence);
+      continue;
     }
+    for (const std::string_view part : {head, KindTable[i].phrase, tail}) append(part);
   }
   return built;
 }();
 
 // The sentence of a kind, or null for a code that is no kind.
 inline constexpr const char* SentenceForKind(KindCode kind) {
-  if (kind == KindUnreadable) return UnreadableKindSentence.data();
-  const KindInfo* info = FindKind(kind);
-  return info ? KindSentences[static_cast<std::size_t>(info - KindTable.data())].text : nullptr;
+  const KindRow* row = FindKind(kind);
+  return row ? KindSentences[static_cast<std::size_t>(row - KindTable.data())].text : nullptr;
 }
 
 // The result-box sentence for a kind: "これは" + phrase + "ファイルです。" for a kind of the

@@ -22,11 +22,8 @@ constexpr bool EndsInNul(std::string_view text) {
   return text.data()[text.size()] == '\0';
 }
 constexpr bool TablesAreCStrings() {
-  for (const KindInfo& info : KindTable) {
-    if (!EndsInNul(info.extension)) return false;
-  }
-  for (const KindName& name : KindNameTable) {
-    if (!EndsInNul(name.label) || !EndsInNul(name.mime)) return false;
+  for (const KindRow& row : KindTable) {
+    if (!EndsInNul(row.extension) || !EndsInNul(row.label) || !EndsInNul(row.mime)) return false;
   }
   for (const SentenceText& sentence : KindSentences) {
     if (sentence.text[sizeof sentence.text - 1] != '\0') return false;

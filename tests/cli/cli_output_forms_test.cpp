@@ -22,33 +22,6 @@ using testing::RunCli;
 using testing::TempDir;
 using testing::TextBytes;
 
-// What a script sees of each kind, fixed once: scripts depend on these words.
-struct KindWords {
-  KindCode kind;
-  const char* label;
-  const char* mime;
-  const char* extension;
-};
-
-constexpr KindWords Expected[] = {
-    {-1, "unreadable", "application/octet-stream", ""},
-    {0, "other", "application/octet-stream", ""},
-    {1, "text", "text/plain", "txt"},
-    {101, "word6", "application/msword", "doc"},
-    {102, "excel5", "application/vnd.ms-excel", "xls"},
-    {103, "bmp", "image/bmp", "bmp"},
-    {104, "rupo", "application/octet-stream", ""},
-    {105, "exe", "application/x-ms-dos-executable", "exe"},
-    {106, "lzh", "application/x-lha", "lzh"},
-    {107, "jpeg", "image/jpeg", "jpg"},
-    {108, "gif", "image/gif", "gif"},
-    {109, "maki", "application/octet-stream", "mki"},
-    {110, "zip", "application/zip", "zip"},
-    {111, "cab", "application/vnd.ms-cab-compressed", "cab"},
-    {112, "word97", "application/msword", "doc"},
-    {113, "excel97", "application/vnd.ms-excel", "xls"},
-};
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -64,11 +37,11 @@ class CliOutputFormsTest : public ::testing::Test {
     files.insert(files.begin(), KindFile{-1, "/sys/bus/platform/drivers_probe"});
     for (const KindFile& f : files) names.push_back(f.path);
   }
-  const KindWords& WordsOf(KindCode kind) {
-    for (const KindWords& w : Expected) {
-      if (w.kind == kind) return w;
-    }
-    throw std::logic_error("no such kind");
+  // What the kind table says of the kind of a file: the words a script sees.
+  static const KindRow& RowOf(KindCode kind) {
+    const KindRow* row = FindKind(kind);
+    if (row == nullptr) throw std::logic_error("no such kind");
+    return *row;
   }
   Locale english{"C.UTF-8"};
   TempDir dir;
@@ -77,7 +50,7 @@ class CliOutputFormsTest : public ::testing::Test {
 };
 
 TEST_F(CliOutputFormsTest, LabelAndMimeTypeOfEveryKind) {
-  ASSERT_EQ(files.size(), std::size(Expected));
+  ASSERT_EQ(files.size(), KindTable.size());
   std::vector<std::string> args = names;
   args.insert(args.begin(), "--label");
   const std::vector<std::string> labels = Lines(RunCli(args).out);
@@ -90,15 +63,15 @@ TEST_F(CliOutputFormsTest, LabelAndMimeTypeOfEveryKind) {
   ASSERT_EQ(mimes.size(), files.size());
   ASSERT_EQ(brief_mimes.size(), files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const KindWords& w = WordsOf(files[i].kind);
-    EXPECT_EQ(labels[i], files[i].path + ": " + w.label) << w.kind;
-    EXPECT_EQ(mimes[i], files[i].path + ": " + w.mime) << w.kind;
-    EXPECT_EQ(brief_mimes[i], w.mime) << w.kind;
+    const KindRow& w = RowOf(files[i].kind);
+    EXPECT_EQ(labels[i], files[i].path + ": " + std::string(w.label)) << w.code;
+    EXPECT_EQ(mimes[i], files[i].path + ": " + std::string(w.mime)) << w.code;
+    EXPECT_EQ(brief_mimes[i], w.mime) << w.code;
   }
   // The short forms and the help list the same words.
   EXPECT_EQ(RunCli({"-l", "-b", files[2].path}).out, "text\n");
   const std::string help = RunCli({"--help"}).out;
-  for (const KindWords& w : Expected) {
+  for (const KindRow& w : KindTable) {
     EXPECT_NE(help.find(w.label), std::string::npos) << w.label;
     EXPECT_NE(help.find(w.mime), std::string::npos) << w.mime;
   }
@@ -137,13 +110,13 @@ TEST_F(CliOutputFormsTest, JsonLinesParseBackForEveryKind) {
                             [](unsigned char b) { return b < 0x20 || b == 0x7F; }),
               0)
         << lines[i];
-    const KindWords& w = WordsOf(files[i].kind);
+    const KindRow& w = RowOf(files[i].kind);
     EXPECT_EQ(record->String("name"), files[i].path);
-    EXPECT_EQ(record->Number("kind"), w.kind);
-    EXPECT_EQ(record->String("label"), w.label);
-    EXPECT_EQ(record->String("mime"), w.mime);
-    EXPECT_EQ(record->String("extension"), w.extension);
-    EXPECT_EQ(record->String("sentence"), std::string(IdentifySentence(w.kind)));
+    EXPECT_EQ(record->Number("kind"), w.code);
+    EXPECT_EQ(record->String("label"), std::string(w.label));
+    EXPECT_EQ(record->String("mime"), std::string(w.mime));
+    EXPECT_EQ(record->String("extension"), std::string(w.extension));
+    EXPECT_EQ(record->String("sentence"), std::string(IdentifySentence(w.code)));
     EXPECT_EQ(record->object().size(), 6u) << lines[i];
   }
 }

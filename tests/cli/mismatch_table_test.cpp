@@ -76,21 +76,20 @@ TEST(MismatchTableTest, NamesThatAgreeOrDisagreeWithTheirKind) {
 // The extension the change-extension command gives a kind is one the kind accepts, so a
 // fixed file is never listed again.
 TEST(MismatchTableTest, EveryKindAcceptsTheExtensionItIsGiven) {
-  for (const KindInfo& info : KindTable) {
-    if (info.extension.empty()) continue;
-    const std::string fixed = "file." + std::string(info.extension);
-    EXPECT_FALSE(ExtensionMismatches(fixed, info.kind)) << info.kind;
+  for (const KindRow& row : KindTable) {
+    if (row.extension.empty()) continue;
+    const std::string fixed = "file." + std::string(row.extension);
+    EXPECT_FALSE(ExtensionMismatches(fixed, row.code)) << row.code;
   }
 }
 
 // No extension belongs to two kinds that differ in their bytes but share a name.
 TEST(MismatchTableTest, AnExtensionBelongsToOneFormat) {
-  const auto table = AcceptedExtensionTable();
-  for (const AcceptedExtensions& a : table) {
-    for (const AcceptedExtensions& b : table) {
-      if (&a == &b || ExtensionForKind(a.kind) == ExtensionForKind(b.kind)) continue;
-      for (std::string_view x : a.extensions) {
-        for (std::string_view y : b.extensions) EXPECT_NE(x, y) << a.kind << " " << b.kind;
+  for (const KindRow& a : KindTable) {
+    for (const KindRow& b : KindTable) {
+      if (&a == &b || a.extension == b.extension) continue;
+      for (std::string_view x : a.accepted) {
+        for (std::string_view y : b.accepted) EXPECT_NE(x, y) << a.code << " " << b.code;
       }
     }
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 namespace qorvinta {
 namespace {
 
@@ -39,51 +42,64 @@ TEST(SignatureTable, RowsHaveTheirLengthsOffsetsAndTests) {
   EXPECT_EQ(Row(10).pattern, std::string_view("PK\x03\x04", 4));
 }
 
-TEST(ExtensionForKind, OfficeKindsShareAndKindsWithoutOneAreEmpty) {
-  const std::pair<KindCode, std::string_view> cases[] = {
-      {1, "txt"},   {101, "doc"}, {102, "xls"}, {103, "bmp"}, {104, ""},
-      {105, "exe"}, {106, "lzh"}, {107, "jpg"}, {108, "gif"}, {109, "mki"},
-      {110, "zip"}, {111, "cab"}, {112, "doc"}, {113, "xls"}, {0, ""},
-      {-1, ""},     {2, ""},      {114, ""},    {100, ""},    {-2, ""},
+// What every kind says of itself, fixed once: scripts depend on the words, and the command
+// line's mismatch rules on the extensions.
+TEST(KindTable, EveryKindHasItsFacts) {
+  struct Expected {
+    KindCode code;
+    std::string_view label;
+    std::string_view mime;
+    std::string_view extension;
+    std::vector<std::string_view> accepted;
   };
-  for (const auto& [kind, extension] : cases) {
-    EXPECT_EQ(ExtensionForKind(kind), extension) << kind;
+  const Expected expected[] = {
+      {-1, "unreadable", "application/octet-stream", "", {}},
+      {0, "other", "application/octet-stream", "", {}},
+      {1, "text", "text/plain", "txt", {"txt"}},
+      {101, "word6", "application/msword", "doc", {"doc", "dot"}},
+      {102, "excel5", "application/vnd.ms-excel", "xls", {"xls", "xlt", "xla"}},
+      {103, "bmp", "image/bmp", "bmp", {"bmp", "dib"}},
+      {104, "rupo", "application/octet-stream", "", {}},
+      {105,
+       "exe",
+       "application/x-ms-dos-executable",
+       "exe",
+       {"exe", "com", "dll", "sys", "drv", "scr", "ocx", "cpl"}},
+      {106, "lzh", "application/x-lha", "lzh", {"lzh", "lha"}},
+      {107, "jpeg", "image/jpeg", "jpg", {"jpg", "jpeg", "jpe", "jfif"}},
+      {108, "gif", "image/gif", "gif", {"gif"}},
+      {109, "maki", "application/octet-stream", "mki", {"mki"}},
+      {110, "zip", "application/zip", "zip", {"zip",  "jar",  "war",  "apk",  "docx", "docm",
+                                              "xlsx", "xlsm", "pptx", "pptm", "odt",  "ods",
+                                              "odp",  "odg",  "epub", "xpi",  "whl",  "kmz",
+                                              "3mf",  "vsix", "ipa"}},
+      {111, "cab", "application/vnd.ms-cab-compressed", "cab", {"cab"}},
+      {112, "word97", "application/msword", "doc", {"doc", "dot"}},
+      {113, "excel97", "application/vnd.ms-excel", "xls", {"xls", "xlt", "xla"}},
+  };
+  ASSERT_EQ(KindTable.size(), std::size(expected));
+  for (std::size_t i = 0; i < KindTable.size(); ++i) {
+    const Expected& e = expected[i];
+    SCOPED_TRACE(e.code);
+    EXPECT_EQ(KindTable[i].code, e.code);
+    EXPECT_EQ(LabelForKind(e.code), e.label);
+    EXPECT_EQ(MimeTypeForKind(e.code), e.mime);
+    EXPECT_EQ(ExtensionForKind(e.code), e.extension);
+    const auto accepted = ExtensionsAcceptedBy(e.code);
+    EXPECT_EQ(std::vector<std::string_view>(accepted.begin(), accepted.end()), e.accepted);
   }
 }
 
-TEST(KindNames, EveryKindHasItsLabelAndMimeType) {
-  struct Case {
-    KindCode kind;
-    std::string_view label;
-    std::string_view mime;
-  };
-  const Case cases[] = {
-      {-1, "unreadable", "application/octet-stream"},
-      {0, "other", "application/octet-stream"},
-      {1, "text", "text/plain"},
-      {101, "word6", "application/msword"},
-      {102, "excel5", "application/vnd.ms-excel"},
-      {103, "bmp", "image/bmp"},
-      {104, "rupo", "application/octet-stream"},
-      {105, "exe", "application/x-ms-dos-executable"},
-      {106, "lzh", "application/x-lha"},
-      {107, "jpeg", "image/jpeg"},
-      {108, "gif", "image/gif"},
-      {109, "maki", "application/octet-stream"},
-      {110, "zip", "application/zip"},
-      {111, "cab", "application/vnd.ms-cab-compressed"},
-      {112, "word97", "application/msword"},
-      {113, "excel97", "application/vnd.ms-excel"},
-      {2, "", ""},
-      {114, "", ""},
-      {-2, "", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(LabelForKind(c.kind), c.label) << c.kind;
-    EXPECT_EQ(MimeTypeForKind(c.kind), c.mime) << c.kind;
+TEST(KindTable, CodesThatAreNoKindHaveNoFacts) {
+  for (const KindCode code : {2, 100, 114, -2, 0x7FFF}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(FindKind(code), nullptr);
+    EXPECT_EQ(LabelForKind(code), "");
+    EXPECT_EQ(MimeTypeForKind(code), "");
+    EXPECT_EQ(ExtensionForKind(code), "");
+    EXPECT_EQ(PhraseForKind(code), "");
+    EXPECT_TRUE(ExtensionsAcceptedBy(code).empty());
   }
-  // Every kind of the phrase table has a name too.
-  for (const KindInfo& info : KindTable) EXPECT_FALSE(LabelForKind(info.kind).empty()) << info.kind;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_type_table.h"
+#include "engine/kind_sentences.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
@@ -104,32 +106,14 @@ TEST(LibraryIdentify, UnsearchableFolderIsNoAccessAndUnreadableFileIsKindMinusOn
             0);
 }
 
-TEST(LibraryTables, EveryKindHasItsNames) {
-  struct Case {
-    int kind;
-    const char* label;
-    const char* mime;
-    const char* extension;
-    const char* sentence;
-  } cases[] = {
-      {-1, "unreadable", "application/octet-stream", "",
-       "このファイルは実行中のため判別不能です。"},
-      {0, "other", "application/octet-stream", "", "これはその他のファイルです。"},
-      {1, "text", "text/plain", "txt", "これはテキスト(TXT)ファイルです。"},
-      {104, "rupo", "application/octet-stream", "", "これはルポのファイルです。"},
-      {110, "zip", "application/zip", "zip", "これは圧縮(ZIP)ファイルです。"},
-      {113, "excel97", "application/vnd.ms-excel", "xls",
-       "これはExcel 95/97/2000(XLS)のファイルです。"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    EXPECT_STREQ(qorvinta_kind_label(c.kind), c.label);
-    EXPECT_STREQ(qorvinta_kind_mime_type(c.kind), c.mime);
-    EXPECT_STREQ(qorvinta_kind_extension(c.kind), c.extension);
-    EXPECT_STREQ(qorvinta_kind_sentence(c.kind), c.sentence);
-  }
-  for (int kind = 101; kind <= 113; ++kind) {
-    EXPECT_NE(qorvinta_kind_sentence(kind), nullptr) << kind;
+// The C API hands out the kind table's facts as C strings that live as long as the library.
+TEST(LibraryTables, EveryKindHasTheNamesOfItsRow) {
+  for (const KindRow& row : KindTable) {
+    SCOPED_TRACE(row.code);
+    EXPECT_STREQ(qorvinta_kind_label(row.code), std::string(row.label).c_str());
+    EXPECT_STREQ(qorvinta_kind_mime_type(row.code), std::string(row.mime).c_str());
+    EXPECT_STREQ(qorvinta_kind_extension(row.code), std::string(row.extension).c_str());
+    EXPECT_STREQ(qorvinta_kind_sentence(row.code), std::string(IdentifySentence(row.code)).c_str());
   }
 }
 
