@@ -1,6 +1,7 @@
 // The C entry points of libqorvinta. Nothing here outlives a call: every call makes its own
 // reader, so any number of threads may call at once.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,10 @@ constexpr bool TablesAreCStrings() {
   return EndsInNul(UnreadableKindSentence);
 }
 static_assert(TablesAreCStrings());
+
+// qorvinta_kind_codes promises the codes in increasing order.
+static_assert(std::is_sorted(KindTable.begin(), KindTable.end(),
+                             [](const KindRow& a, const KindRow& b) { return a.code < b.code; }));
 
 // Kind codes fit a KindCode; anything else is no kind.
 constexpr bool InKindRange(int kind) {
@@ -77,6 +82,11 @@ const char* qorvinta_kind_extension(int kind) {
 
 const char* qorvinta_kind_sentence(int kind) {
   return InKindRange(kind) ? SentenceForKind(static_cast<KindCode>(kind)) : nullptr;
+}
+
+size_t qorvinta_kind_codes(int* codes, size_t capacity) {
+  for (std::size_t i = 0; i < KindTable.size() && i < capacity; ++i) codes[i] = KindTable[i].code;
+  return KindTable.size();
 }
 
 const char* qorvinta_error_word(int error) {

@@ -55,6 +55,10 @@ const char* qorvinta_kind_mime_type(int kind); /* shared MIME database type */
 const char* qorvinta_kind_extension(int kind); /* "txt", ...; "" when the kind has none */
 const char* qorvinta_kind_sentence(int kind);  /* the desktop program's Japanese sentence */
 
+/* Every kind code, in increasing order: stores the first capacity of them in codes and
+ * returns how many there are (codes may be null when capacity is 0). */
+size_t qorvinta_kind_codes(int* codes, size_t capacity);
+
 /* A stable ASCII word for a name error ("missing", "folder", "special", "no-access",
  * "argument"); NULL for a kind code or an unknown value. */
 const char* qorvinta_error_word(int error);

@@ -105,11 +105,7 @@ def _make_result(kind: int) -> Result:
 
 
 # Results are values: one object per kind serves every file of that kind.
-_RESULTS: dict[int, Result] = {
-    kind: _make_result(kind)
-    for kind in [-1, 0, 1, *range(101, 114)]
-    if _native.lib.qorvinta_kind_label(kind) is not None
-}
+_RESULTS: dict[int, Result] = {kind: _make_result(kind) for kind in _native.kind_codes()}
 
 _NAME_ERRORS = {
     _native.ERROR_MISSING: (FileNotFoundError, errno.ENOENT, os.strerror(errno.ENOENT)),

@@ -47,5 +47,15 @@ for _lookup in ("label", "mime_type", "extension", "sentence"):
     _function = getattr(lib, "qorvinta_kind_" + _lookup)
     _function.argtypes = [ctypes.c_int]
     _function.restype = ctypes.c_char_p
+lib.qorvinta_kind_codes.argtypes = [ctypes.POINTER(ctypes.c_int), ctypes.c_size_t]
+lib.qorvinta_kind_codes.restype = ctypes.c_size_t
 lib.qorvinta_version.argtypes = []
 lib.qorvinta_version.restype = ctypes.c_char_p
+
+
+def kind_codes() -> list[int]:
+    """Every kind code of the library's kind table, in increasing order."""
+    count = lib.qorvinta_kind_codes(None, 0)
+    codes = (ctypes.c_int * count)()
+    lib.qorvinta_kind_codes(codes, count)
+    return list(codes)

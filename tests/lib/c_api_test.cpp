@@ -117,6 +117,19 @@ TEST(LibraryTables, EveryKindHasTheNamesOfItsRow) {
   }
 }
 
+TEST(LibraryTables, KindCodesAreThoseOfTheTableInOrder) {
+  EXPECT_EQ(qorvinta_kind_codes(nullptr, 0), KindTable.size());
+  std::vector<int> codes(KindTable.size() + 2, 12345);
+  ASSERT_EQ(qorvinta_kind_codes(codes.data(), codes.size()), KindTable.size());
+  for (std::size_t i = 0; i < KindTable.size(); ++i) EXPECT_EQ(codes[i], KindTable[i].code) << i;
+  EXPECT_EQ(codes[KindTable.size()], 12345);  // nothing past the last code
+
+  // A short array gets the first codes and nothing beyond its end.
+  std::vector<int> first(4, 12345);
+  EXPECT_EQ(qorvinta_kind_codes(first.data(), 3), KindTable.size());
+  EXPECT_EQ(first, (std::vector<int>{-1, 0, 1, 12345}));
+}
+
 TEST(LibraryTables, CodesThatAreNoKindHaveNoNames) {
   // 65646 is 110 plus 65536: it must not wrap around to a kind.
   for (const int code : {-6, -2, 2, 100, 114, 65646, -65537}) {

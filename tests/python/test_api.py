@@ -133,6 +133,15 @@ class KindTableTest(unittest.TestCase):
         )
         self.assertEqual(qorvinta.describe_kind(104).extension, "")
         self.assertEqual(qorvinta.describe_kind(112).mime, "application/msword")
+        native = qorvinta._native
+        codes = native.kind_codes()
+        self.assertEqual(codes, sorted(codes))
+        self.assertEqual(codes[:3], [-1, 0, 1])
+        for code in codes:
+            with self.subTest(code):
+                described = qorvinta.describe_kind(code)
+                self.assertEqual(described.kind, code)
+                self.assertEqual(described.label, native.lib.qorvinta_kind_label(code).decode())
         for code in (-2, 2, 114):
             with self.subTest(code):
                 with self.assertRaises(ValueError):
