@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   static const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 0, 1, 2};
   const char* names[3];
   int results[3] = {0, 0, 0};
+  int codes[2] = {0, 0};
   FILE* file;
   char text_name[4096];
   if (argc != 2) return 2;
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
   Expect(strcmp(qorvinta_kind_extension(108), "gif") == 0, "extension");
   Expect(strcmp(qorvinta_kind_sentence(108), "これは画像(GIF)ファイルです。") == 0, "sentence");
   Expect(qorvinta_kind_label(QORVINTA_ERROR_MISSING) == NULL, "no label for an error");
+  Expect(qorvinta_kind_codes(codes, 2) > 2 && codes[0] == QORVINTA_KIND_UNREADABLE &&
+             codes[1] == QORVINTA_KIND_OTHER,
+         "kind codes");
   Expect(strcmp(qorvinta_error_word(QORVINTA_ERROR_MISSING), "missing") == 0, "error word");
   Expect(qorvinta_version() != NULL && strchr(qorvinta_version(), '.') != NULL, "version");
   return failures == 0 ? 0 : 1;
