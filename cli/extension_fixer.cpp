@@ -13,11 +13,6 @@ namespace qorvinta {
 
 namespace {
 
-bool Exists(const std::string& name) {
-  struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0;
-}
-
 // The working folder, ending in '/', or empty when it has none.
 std::string WorkingFolder() {
   char* folder = ::getcwd(nullptr, 0);
@@ -82,7 +77,7 @@ void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
   // system fails in the rename.
   const std::string new_name = ChangeFileExt(name, "." + std::string(extension));
   const ReachableFolder folder(name);
-  if (Exists(folder.For(new_name))) {
+  if (NameExists(folder.For(new_name))) {
     report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(new_name));
     return;
   }
@@ -108,7 +103,7 @@ void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
   }
   // Keeps undo from touching the file that may now stand under the new name.
   if (!journal_.AppendFailed()) journal_broken_ = true;
-  if (Exists(folder.For(new_name))) {
+  if (NameExists(folder.For(new_name))) {
     report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(new_name));
   } else {
     report_.Error(name, messages.rename_failed);
@@ -159,7 +154,7 @@ void UndoJournal(const std::string& path, Report& report, bool dry_run) {
       report.Record(Arrow(entry.new_name, entry.old_name));
     } else {
       report.Error(entry.new_name,
-                   Exists(old_name) ? messages.old_name_taken : messages.rename_failed);
+                   NameExists(old_name) ? messages.old_name_taken : messages.rename_failed);
     }
   }
 }

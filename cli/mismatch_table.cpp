@@ -11,7 +11,7 @@ namespace {
 bool Accepts(KindCode kind, std::string_view extension) {
   const auto accepted = ExtensionsAcceptedBy(kind);
   return std::any_of(accepted.begin(), accepted.end(),
-                     [&](std::string_view e) { return SameExtension(e, extension); });
+                     [&](std::string_view e) { return EqualIgnoringAsciiCase(e, extension); });
 }
 
 bool AcceptedByAnotherKind(KindCode kind, std::string_view extension) {

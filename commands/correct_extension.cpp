@@ -41,7 +41,7 @@ void CorrectExtension(const std::string& name, UserInterface& ui, FileReader& fi
 
   const std::string_view extension = ExtensionForKind(*kind);
   const std::string dotted = std::string(".").append(extension);
-  if (SameExtension(ExtractFileExt(name), dotted)) {
+  if (EqualIgnoringAsciiCase(ExtractFileExt(name), dotted)) {
     ui.SetResultText(ExtensionAlreadyRight);
     return;
   }

@@ -8,10 +8,6 @@ bool IsFolderSeparator(char c, NameSyntax syntax) {
   return syntax.windows_separators ? (c == '\\' || c == ':') : c == '/';
 }
 
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 std::string_view ExtractFileExt(std::string_view name, NameSyntax syntax) {
@@ -33,14 +29,6 @@ std::string ChangeFileExt(std::string_view name, std::string_view extension, Nam
   std::string changed(name.substr(0, name.size() - old_extension.size()));
   changed += extension;
   return changed;
-}
-
-bool SameExtension(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace qorvinta

@@ -32,7 +32,4 @@ std::string_view ExtractFileExt(std::string_view name, NameSyntax syntax = Syste
 std::string ChangeFileExt(std::string_view name, std::string_view extension,
                           NameSyntax syntax = SystemNameSyntax);
 
-// Equal when the lengths agree and the bytes do once a to z are taken as A to Z.
-bool SameExtension(std::string_view a, std::string_view b);
-
 }  // namespace qorvinta

@@ -25,6 +25,10 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
   return length;
 }
 
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Lead bytes of code page 932.
 bool IsShiftJisLeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -47,6 +51,14 @@ std::string_view CutToBytes(std::string_view text, std::size_t max_bytes, CodePa
     end = next;
   }
   return text.substr(0, end);
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace qorvinta

@@ -21,4 +21,8 @@ std::size_t CharacterLength(std::string_view text, std::size_t at, CodePage code
 std::string_view CutToBytes(std::string_view text, std::size_t max_bytes,
                             CodePage code_page = SystemCodePage);
 
+// Equal when the lengths agree and the bytes do once ASCII a to z are taken as A to Z; no other
+// byte is folded.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 }  // namespace qorvinta

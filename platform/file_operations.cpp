@@ -49,6 +49,16 @@ bool FileExists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool NameExists(const std::string& name) {
+  if (!IsUsableName(name)) return false;
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+bool IsMarkedReadOnly(mode_t mode) {
+  return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool DirectoryExists(const std::string& path) {
   if (!IsUsableName(path)) return false;
   std::string folder = path;
@@ -91,7 +101,7 @@ bool RemoveFile(const std::string& name) {
   if (!IsUsableName(name)) return false;
   struct stat st {};
   if (::lstat(name.c_str(), &st) != 0) return false;
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  if (!S_ISLNK(st.st_mode) && IsMarkedReadOnly(st.st_mode)) return false;
   return ::unlink(name.c_str()) == 0;
 }
 

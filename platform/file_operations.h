@@ -14,6 +14,14 @@ bool IsUsableName(const std::string& name);
 // byte names no file.
 bool FileExists(const std::string& name);
 
+// True when anything at all stands under the name: a symbolic link counts itself, wherever
+// (and whether) it points.
+bool NameExists(const std::string& name);
+
+// True for a file mode without any write bit: such a file counts as read-only, even for a user
+// whom the system would let write it.
+bool IsMarkedReadOnly(mode_t mode);
+
 // True when the path, less one trailing '/', names an existing folder; "/" is one, "" is not.
 bool DirectoryExists(const std::string& path);
 

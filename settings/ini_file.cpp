@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/code_page.h"
+#include "platform/file_operations.h"
 
 namespace qorvinta {
 
@@ -28,18 +29,6 @@ std::string_view Trim(std::string_view s) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = s.find_last_not_of(Blanks);
   return s.substr(first, last - first + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // One line of the file, without its line end.
@@ -110,7 +99,7 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
   while (lines.Next(line)) {
     if (const auto name = SectionOf(line.text)) {
       if (place.section) break;  // the first matching section is the one
-      inside = SameName(*name, section);
+      inside = EqualIgnoringAsciiCase(*name, section);
       if (inside) {
         place.section = line;
         place.insert_after = line;
@@ -122,7 +111,7 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
     std::string_view v;
     if (EntryOf(line.text, k, v)) {
       place.insert_after = line;
-      if (SameName(k, key)) {
+      if (EqualIgnoringAsciiCase(k, key)) {
         place.entry = line;
         return place;
       }
@@ -213,7 +202,7 @@ bool ReplaceFile(const std::string& path, std::string_view text, const FolderLoc
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
     // A file marked read-only stays unwritten, even for a user whom the system would let.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    if (IsMarkedReadOnly(st.st_mode)) return false;
     if (::access(path.c_str(), W_OK) != 0) return false;
   }
   std::string temp;

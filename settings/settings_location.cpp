@@ -27,7 +27,7 @@ bool CanWriteSettings(const std::string& folder) {
   std::string target_folder = folder;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    if (IsMarkedReadOnly(st.st_mode)) return false;
     if (::access(path.c_str(), W_OK) != 0) return false;
     // A link is written where it points.
     if (char* real = ::realpath(path.c_str(), nullptr)) {

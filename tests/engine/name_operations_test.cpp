@@ -88,16 +88,5 @@ TEST(ChangeFileExt, ResultIsNeverCut) {
             sjis + "." + Hyou + Hyou);
 }
 
-TEST(SameExtension, FoldsOnlyAsciiLetters) {
-  EXPECT_TRUE(SameExtension(".DOC", ".doc"));
-  EXPECT_TRUE(SameExtension(".Doc", ".dOC"));
-  EXPECT_FALSE(SameExtension(".doc", ".docx"));
-  EXPECT_FALSE(SameExtension(".", ".doc"));
-  EXPECT_FALSE(SameExtension("", ".doc"));
-  EXPECT_TRUE(SameExtension("", ""));
-  EXPECT_FALSE(SameExtension(".ｄｏｃ", ".doc"));  // full-width letters are not folded
-  EXPECT_FALSE(SameExtension("\xe0", "\xc0"));     // nor Latin-1 ones
-}
-
 }  // namespace
 }  // namespace qorvinta

@@ -20,5 +20,19 @@ TEST(CutToBytes, NeverSplitsACharacter) {
   EXPECT_EQ(CutToBytes("a" + Hyou, 2, CodePage::ShiftJis), "a");
 }
 
+TEST(EqualIgnoringAsciiCase, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(EqualIgnoringAsciiCase(".DOC", ".doc"));
+  EXPECT_TRUE(EqualIgnoringAsciiCase(".Doc", ".dOC"));
+  EXPECT_TRUE(EqualIgnoringAsciiCase("Location", "LOCATION"));
+  EXPECT_FALSE(EqualIgnoringAsciiCase(".doc", ".docx"));
+  EXPECT_FALSE(EqualIgnoringAsciiCase(".", ".doc"));
+  EXPECT_FALSE(EqualIgnoringAsciiCase("", ".doc"));
+  EXPECT_TRUE(EqualIgnoringAsciiCase("", ""));
+  EXPECT_FALSE(EqualIgnoringAsciiCase(".ｄｏｃ", ".doc"));  // full-width letters are not folded
+  EXPECT_FALSE(EqualIgnoringAsciiCase("\xe0", "\xc0"));     // nor Latin-1 ones
+  EXPECT_FALSE(EqualIgnoringAsciiCase("[", "{"));           // nor what lies beside the letters
+  EXPECT_FALSE(EqualIgnoringAsciiCase("@", "`"));
+}
+
 }  // namespace
 }  // namespace qorvinta

@@ -146,6 +146,7 @@ TEST(FileOperations, ANulByteNamesNoFile) {
   EXPECT_FALSE(FileExists(with_nul));
   EXPECT_FALSE(DirectoryExists(dir.path().string() + std::string(1, '\0')));
   EXPECT_FALSE(RemoveFile(with_nul));
+  EXPECT_FALSE(NameExists(with_nul));
   EXPECT_FALSE(RenameWithoutReplacing(with_nul, file + ".doc"));
   EXPECT_FALSE(RenameWithoutReplacing(file, file + std::string(1, '\0')));
   EXPECT_TRUE(fs::exists(file));
@@ -172,6 +173,30 @@ TEST(RemoveFile, RefusesAFileNobodyMayWrite) {
   fs::create_symlink(target, dir.Name("link"));
   EXPECT_TRUE(RemoveFile(dir.Name("link")));
   EXPECT_TRUE(fs::exists(target));
+}
+
+TEST(NameExists, AnythingUnderTheNameCountsALinkItself) {
+  TempDir dir;
+  const std::string file = dir.Write("file", std::string("x"));
+  fs::create_symlink(dir.Name("nowhere"), dir.Name("dangling"));
+  ASSERT_EQ(::mkfifo(dir.Name("fifo").c_str(), 0600), 0);
+  const std::pair<std::string, bool> cases[] = {
+      {file, true},
+      {dir.Name("dangling"), true},
+      {dir.Name("fifo"), true},
+      {dir.path().string(), true},
+      {dir.Name("nowhere"), false},
+      {file + "/below", false},
+      {"", false},
+  };
+  for (const auto& [name, exists] : cases) EXPECT_EQ(NameExists(name), exists) << name;
+}
+
+TEST(IsMarkedReadOnly, OnlyAModeWithoutAnyWriteBit) {
+  for (const mode_t mode : {0, 0444, 0555, 04555}) EXPECT_TRUE(IsMarkedReadOnly(mode)) << mode;
+  for (const mode_t mode : {0200, 0020, 0002, 0644, 0777}) {
+    EXPECT_FALSE(IsMarkedReadOnly(mode)) << mode;
+  }
 }
 
 }  // namespace
