@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/ordinary_file_read.h"
+#include "platform/user_folders.h"
 
 namespace qorvinta {
 
@@ -109,12 +110,9 @@ bool JournalWriter::AppendFailed() {
 }
 
 std::optional<std::string> DefaultJournalFolder() {
-  // Only an absolute XDG_STATE_HOME counts; a relative one is to be ignored.
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/qorvinta";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/qorvinta";
-  return std::nullopt;
+  const std::string state = StateHomeFolder();
+  if (state.empty()) return std::nullopt;
+  return state + "qorvinta";
 }
 
 std::optional<std::vector<JournalEntry>> ReadJournal(const std::string& path) {

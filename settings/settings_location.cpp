@@ -1,12 +1,12 @@
 #include "settings/settings_location.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/file_operations.h"
+#include "platform/user_folders.h"
 #include "settings/program_dir.h"
 
 namespace qorvinta {
@@ -14,11 +14,6 @@ namespace qorvinta {
 std::string SettingsFolder;
 
 namespace {
-
-std::string WithSlash(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
-  return folder;
-}
 
 // What a settings write needs: the file replaced through a new file in its folder, and a file
 // marked read-only is left alone even where the system would let it be written.
@@ -45,24 +40,9 @@ bool IsInstalledCopy(const std::string& program_dir) {
          FileExists(program_dir + InstalledDataFolder + HelpPageName);
 }
 
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    return WithSlash(home);
-  }
-  if (const passwd* entry = ::getpwuid(::getuid());
-      entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
-    return WithSlash(entry->pw_dir);
-  }
-  return {};
-}
-
 std::string UserSettingsFolder() {
-  // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    return WithSlash(xdg) + "qorvinta/";
-  }
-  const std::string home = HomeFolder();
-  return home.empty() ? std::string() : home + ".config/qorvinta/";
+  const std::string config = ConfigHomeFolder();
+  return config.empty() ? std::string() : config + "qorvinta/";
 }
 
 std::string SettingsFolderFor(const std::string& program_dir) {

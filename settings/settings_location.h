@@ -23,9 +23,6 @@ bool IsInstalledCopy(const std::string& program_dir);
 // ~/.config/qorvinta/. Empty when the user has no home folder to speak of.
 std::string UserSettingsFolder();
 
-// The user's home folder, ending in '/'; empty when there is none.
-std::string HomeFolder();
-
 // Where the settings file and the legacy file live, ending in '/'. An installed copy is
 // shared by every user of the machine, so each keeps the settings in the own folder. Any
 // other copy keeps them beside the program, as long as this user can write them there;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/user_folders.h"
 #include "settings/ini_file.h"
 #include "settings/startup_settings.h"
 #include "tests/support/temp_dir.h"
