@@ -1,7 +1,5 @@
 #include "cli/fix_journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,28 +18,6 @@ constexpr std::string_view Header = "qorvinta-identify undo journal 1\n";
 constexpr std::string_view RenameTag = "rename ";
 constexpr std::string_view FailedLine = "failed";
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Makes the folder and those above it that are missing.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 template <class Number>
 bool ParseNumber(std::string_view& text, Number& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -53,22 +29,12 @@ bool ParseNumber(std::string_view& text, Number& value) {
 
 }  // namespace
 
-JournalWriter::~JournalWriter() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool JournalWriter::Create(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd_ < 0) return false;
-  path_ = path;
-  // The journal must still be found after a crash, so its folder entry is synced too.
-  if (!WriteSynced(Header)) return false;
-  SyncFolder(FolderOf(path));
-  return true;
+  return file_.Create(path, Header, 0600);
 }
 
 bool JournalWriter::CreateIn(const std::string& folder) {
-  if (!MakeFolders(folder)) return false;
+  if (!MakeFolders(folder, 0700)) return false;
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -84,16 +50,6 @@ bool JournalWriter::CreateIn(const std::string& folder) {
   return false;
 }
 
-bool JournalWriter::WriteSynced(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd_, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return ::fsync(fd_) == 0;
-}
-
 bool JournalWriter::Append(const JournalEntry& entry) {
   std::string record(RenameTag);
   record += std::to_string(entry.device) + ' ' + std::to_string(entry.inode) + ' ' +
@@ -102,11 +58,11 @@ bool JournalWriter::Append(const JournalEntry& entry) {
   record += entry.old_name;
   record += entry.new_name;
   record += '\n';
-  return WriteSynced(record);
+  return file_.Append(record);
 }
 
 bool JournalWriter::AppendFailed() {
-  return WriteSynced(std::string(FailedLine) + '\n');
+  return file_.Append(std::string(FailedLine) + '\n');
 }
 
 std::optional<std::string> DefaultJournalFolder() {

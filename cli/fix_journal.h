@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/durable_file.h"
+
 namespace qorvinta {
 
 // One rename of a fix run: the file that was old_name, identified by its device and inode,
@@ -29,12 +31,8 @@ struct JournalEntry {
 //   happen)
 class JournalWriter {
  public:
-  JournalWriter() = default;
-  JournalWriter(const JournalWriter&) = delete;
-  JournalWriter& operator=(const JournalWriter&) = delete;
-  ~JournalWriter();
-
-  // Creates the journal at path, never over an existing file.
+  // Creates the journal at path, never over an existing file. A journal whose header cannot
+  // be written is removed again.
   bool Create(const std::string& path);
   // Creates a new journal with a name of its own in the folder, made if missing.
   bool CreateIn(const std::string& folder);
@@ -42,14 +40,11 @@ class JournalWriter {
   bool Append(const JournalEntry& entry);
   bool AppendFailed();
 
-  bool IsOpen() const { return fd_ >= 0; }
-  const std::string& path() const { return path_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& path() const { return file_.path(); }
 
  private:
-  bool WriteSynced(std::string_view bytes);
-
-  int fd_ = -1;
-  std::string path_;
+  AppendOnlyFile file_;
 };
 
 // The folder for journals: $XDG_STATE_HOME/qorvinta/, or ~/.local/state/qorvinta/; nullopt

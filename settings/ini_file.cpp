@@ -1,7 +1,6 @@
 #include "settings/ini_file.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "platform/code_page.h"
+#include "platform/durable_file.h"
 #include "platform/file_operations.h"
 
 namespace qorvinta {
@@ -120,32 +120,6 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
   return place;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Creates the folder and the folders above it that are missing.
-void MakeFolders(const std::string& folder) {
-  struct stat st {};
-  if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
-  MakeFolders(FolderOf(folder));
-  ::mkdir(folder.c_str(), 0755);
-}
-
 // Holds the folder of a settings file locked while one write reads, changes and replaces
 // the file, so that two programs writing at once each keep the other's change. A writer
 // holds the lock for milliseconds; one that holds it longer is stuck, and must not block
@@ -176,28 +150,15 @@ class FolderLock {
     if (fd_ >= 0) ::close(fd_);  // releases the lock
   }
   bool Held() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
 
  private:
   int fd_;
 };
 
-// Opens the temporary file a write goes through, beside the settings file. With the folder
-// locked only one writer is at work, so the name is fixed: a file a killed writer left there
-// is simply replaced. Unlocked, each writer takes a name of its own.
-int OpenTemporary(const std::string& path, bool locked, std::string& temp) {
-  if (locked) {
-    temp = path + ".qorvinta-tmp";
-    ::unlink(temp.c_str());
-    return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  }
-  temp = path + ".qorvinta-tmp-XXXXXX";
-  return ::mkstemp(temp.data());
-}
-
-// Replaces the file by text in one step: readers see the old file or the new one, never a
-// part. The new file keeps the old one's permissions.
-bool ReplaceFile(const std::string& path, std::string_view text, const FolderLock& lock) {
+// Replaces the settings file by text, keeping its permissions. With the folder locked only one
+// writer is at work, so the temporary file may have a fixed name: one that a killed writer left
+// there is simply replaced. Unlocked, each writer takes a name of its own.
+bool ReplaceSettingsFile(const std::string& path, std::string_view text, const FolderLock& lock) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
@@ -205,17 +166,8 @@ bool ReplaceFile(const std::string& path, std::string_view text, const FolderLoc
     if (IsMarkedReadOnly(st.st_mode)) return false;
     if (::access(path.c_str(), W_OK) != 0) return false;
   }
-  std::string temp;
-  const int fd = OpenTemporary(path, lock.Held(), temp);
-  if (fd < 0) return false;
-  const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
-  const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (lock.Held()) ::fsync(lock.fd());  // the rename itself survives a power cut
-  return true;
+  return ReplaceFileDurably(path, text, exists ? (st.st_mode & 07777) : 0644,
+                            lock.Held() ? TemporaryName::Fixed : TemporaryName::Unique);
 }
 
 // The file a write goes to: a settings file reached through symbolic links is written where
@@ -229,7 +181,7 @@ std::string WriteTarget(const std::string& path) {
     std::error_code error;
     const std::string target = std::filesystem::read_symlink(current, error).string();
     if (error || target.empty()) break;
-    current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
+    current = target.front() == '/' ? target : ContainingFolder(current) + "/" + target;
   }
   return current;
 }
@@ -343,15 +295,15 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   value = value.substr(0, value.find_first_of("\r\n"));
   const std::string target = WriteTarget(path_);
-  const std::string folder = FolderOf(target);
-  MakeFolders(folder);
+  const std::string folder = ContainingFolder(target);
+  MakeFolders(folder, 0755);  // a folder that cannot be made fails the write below
   const FolderLock lock(folder);
 
   // What is there and cannot be read in full (not an ordinary file, over the limit) must not
   // be replaced by a file that holds little more than this one entry.
   std::string text;
   if (ReadOrdinaryFile(target, SettingsFileCap, text) == FileRead::Refused ||
-      !ReplaceFile(target, WithIniEntry(text, section, key, value), lock)) {
+      !ReplaceSettingsFile(target, WithIniEntry(text, section, key, value), lock)) {
     throw SettingsWriteError(path_);
   }
 }

@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/deep_tree.h"
@@ -229,27 +233,77 @@ TEST_F(CliExtensionFixTest, AJournalCutShortStillUndoesWhatWasRenamed) {
   }
 }
 
-// The rename waits for its journal entry: when the entry cannot be written, nothing is
-// renamed.
-TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
-  const std::string journal = dir.Name("small.journal");
+// What a fix run writes to standard error when no file may grow beyond max_file_bytes.
+ProcessResult FixWithFilesLimitedTo(rlim_t max_file_bytes, std::vector<std::string> args) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    // Room for the journal's first line and nothing more.
+    ::close(pipe_fds[0]);
+    // A write past the limit then fails with EFBIG instead of ending the process; a pipe
+    // knows no such limit.
     ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{40, 40};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::string a0 = "qorvinta-identify", a1 = "--fix", a2 = "--journal", a3 = journal,
-                a4 = In("REPORT.TXT");
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    ::_exit(RunIdentifyCli(5, argv, sink, sink));
+    const rlimit limit{max_file_bytes, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    args.insert(args.begin(), "qorvinta-identify");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::FILE* out = std::fopen("/dev/null", "w");
+    std::FILE* err = ::fdopen(pipe_fds[1], "w");
+    if (out == nullptr || err == nullptr) ::_exit(127);
+    const int status = RunIdentifyCli(static_cast<int>(args.size()), argv.data(), out, err);
+    std::fclose(err);
+    ::_exit(status);
   }
+  ::close(pipe_fds[1]);
+  ProcessResult result;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    result.err.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  EXPECT_EQ(Snapshot(tree), before);
+  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// The rename waits for its journal entry: when the journal or an entry cannot be written,
+// nothing more is renamed, the failure is said once, and no journal that cannot be undone is
+// named as the run's journal.
+TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
+  const std::string failed =
+      "qorvinta-identify: cannot write the undo journal; nothing more is "
+      "renamed\n";
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    bool journal_stays;  // with its header, to be named at the end
+  };
+  const Case cases[] = {
+      {"the header does not fit", 20, false},
+      {"room for the header only", 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string journal = dir.Name("small.journal");
+    const ProcessResult r = FixWithFilesLimitedTo(
+        c.limit,
+        {"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.journal_stays ? failed + "qorvinta-identify: undo journal: " + journal + "\n"
+                                     : failed);
+    EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(fs::exists(journal), c.journal_stays);
+    if (c.journal_stays) {
+      EXPECT_EQ(RunCli({"--undo", journal}).status, 0);
+      fs::remove(journal);
+    }
+  }
 
   // A journal that exists already is never written over, and nothing is renamed.
   const std::string taken = dir.Write("taken.journal", std::string("keep me"));
