@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/ini_file.h"
+#include "settings/ini_text.h"
 
 using namespace qorvinta;
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ordinary_file_read.h"
+#include "settings/ini_text.h"
 
 namespace qorvinta {
 
@@ -65,17 +66,5 @@ class TIniFile {
   std::string path_;
   Unreadable unreadable_;
 };
-
-// Reads a stored integer's text as ReadInteger does; false when the text is no number.
-bool ParseIniInteger(std::string_view text, std::int32_t& value);
-
-// The INI text with the entry set: the pure part of WriteString. Costs one pass over the text
-// and one output string.
-std::string WithIniEntry(std::string_view text, std::string_view section, std::string_view key,
-                         std::string_view value);
-
-// The value of an entry in an INI text, or false when it is not there.
-bool FindIniEntry(std::string_view text, std::string_view section, std::string_view key,
-                  std::string& value);
 
 }  // namespace qorvinta
