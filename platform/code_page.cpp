@@ -1,29 +1,12 @@
 #include "platform/code_page.h"
 
+#include <algorithm>
+
+#include "platform/utf8_text.h"
+
 namespace qorvinta {
 
 namespace {
-
-bool IsContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  }
-  if (length > text.size() - at) return 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(static_cast<unsigned char>(text[at + i]))) return 1;
-  }
-  return length;
-}
 
 char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -37,7 +20,7 @@ bool IsShiftJisLeadByte(unsigned char b) {
 }  // namespace
 
 std::size_t CharacterLength(std::string_view text, std::size_t at, CodePage code_page) {
-  if (code_page == CodePage::Utf8) return Utf8Length(text, at);
+  if (code_page == CodePage::Utf8) return std::max<std::size_t>(1, WellFormedUtf8Length(text, at));
   const bool lead = IsShiftJisLeadByte(static_cast<unsigned char>(text[at]));
   return lead && at + 1 < text.size() ? 2 : 1;
 }
