@@ -2,55 +2,52 @@
 
 #include <cstdint>
 
-#include "platform/utf8_text.h"
+#include "cli/text_escape.h"
 
 namespace qorvinta {
 
-void AppendJsonString(std::string& out, std::string_view text) {
+namespace {
+
+void EscapeForJson(std::string& out, Unwritable what, std::string_view piece) {
   constexpr char Hex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) {
-      const std::size_t length = WellFormedUtf8Length(text, i);
-      if (length == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD
-        ++i;
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
-      }
-      continue;
-    }
-    if (byte == '"') {
-      out += "\\\"";
-    } else if (byte == '\\') {
-      out += "\\\\";
-    } else if (byte == '\n') {
+  switch (what) {
+    case Unwritable::LineFeed:
       out += "\\n";
-    } else if (byte == '\r') {
+      return;
+    case Unwritable::CarriageReturn:
       out += "\\r";
-    } else if (byte == '\t') {
+      return;
+    case Unwritable::Tab:
       out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
+      return;
+    case Unwritable::Backslash:
+      out += "\\\\";
+      return;
+    case Unwritable::Quote:
+      out += "\\\"";
+      return;
+    case Unwritable::Control: {
+      const auto byte = static_cast<unsigned char>(piece[0]);
       out += "\\u00";
       out += Hex[byte >> 4];
       out += Hex[byte & 0xF];
-    } else {
-      out.push_back(static_cast<char>(byte));
+      return;
     }
-    ++i;
+    case Unwritable::C1Control:
+      out.append(piece);  // a JSON string may hold it as it is
+      return;
+    case Unwritable::NotUtf8:
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      return;
   }
-  out.push_back('"');
 }
 
-bool IsWellFormedUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = WellFormedUtf8Length(text, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out.push_back('"');
+  AppendEscaped(out, text, EscapeForJson);
+  out.push_back('"');
 }
 
 void AppendBase64(std::string& out, std::string_view bytes) {

@@ -9,9 +9,6 @@ namespace qorvinta {
 // escaped, every byte that is not part of well-formed UTF-8 replaced by U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
 
-// True when every byte of text belongs to a well-formed UTF-8 sequence.
-bool IsWellFormedUtf8(std::string_view text);
-
 // Appends the bytes in base64 (RFC 4648, with padding).
 void AppendBase64(std::string& out, std::string_view bytes);
 

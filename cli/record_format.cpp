@@ -4,6 +4,7 @@
 
 #include "cli/json_text.h"
 #include "engine/kind_sentences.h"
+#include "platform/utf8_text.h"
 
 namespace qorvinta {
 

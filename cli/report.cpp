@@ -1,6 +1,6 @@
 #include "cli/report.h"
 
-#include "platform/utf8_text.h"
+#include "cli/text_escape.h"
 
 namespace qorvinta {
 
@@ -16,47 +16,37 @@ void AppendHex(std::string& out, unsigned char byte) {
   out += Digits[byte & 0xF];
 }
 
+void EscapeForTerminal(std::string& out, Unwritable what, std::string_view piece) {
+  switch (what) {
+    case Unwritable::LineFeed:
+      out += "\\n";
+      return;
+    case Unwritable::CarriageReturn:
+      out += "\\r";
+      return;
+    case Unwritable::Tab:
+      out += "\\t";
+      return;
+    case Unwritable::Backslash:
+      out += "\\\\";
+      return;
+    case Unwritable::Quote:
+      out += '"';  // a quote means nothing to a terminal
+      return;
+    case Unwritable::Control:
+    case Unwritable::C1Control:
+    case Unwritable::NotUtf8:
+      for (const char byte : piece) AppendHex(out, static_cast<unsigned char>(byte));
+      return;
+  }
+}
+
 }  // namespace
 
 std::string EscapeForMessage(std::string_view name) {
   std::string out;
   out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte == '\n') {
-      out += "\\n";
-    } else if (byte == '\r') {
-      out += "\\r";
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else if (byte == '\\') {
-      out += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      AppendHex(out, byte);
-    } else if (byte >= 0x80) {
-      const std::size_t length = WellFormedUtf8Length(name, i);
-      // U+0080 to U+009F (C2 80 to C2 9F) are control characters too: U+009B starts a
-      // terminal's control sequence.
-      const bool c1_control =
-          length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
-      if (c1_control) {
-        AppendHex(out, byte);
-        AppendHex(out, static_cast<unsigned char>(name[i + 1]));
-        i += 2;
-        continue;
-      }
-      if (length == 0) {
-        AppendHex(out, byte);
-      } else {
-        out.append(name.substr(i, length));
-        i += length;
-        continue;
-      }
-    } else {
-      out += static_cast<char>(byte);
-    }
-    ++i;
-  }
+  AppendEscaped(out, name, EscapeForTerminal);
   return out;
 }
 

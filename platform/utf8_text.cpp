@@ -32,4 +32,13 @@ std::size_t WellFormedUtf8Length(std::string_view text, std::size_t at) {
   return length;
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = WellFormedUtf8Length(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace qorvinta

@@ -10,4 +10,7 @@ namespace qorvinta {
 // point above U+10FFFF or a sequence cut short.
 std::size_t WellFormedUtf8Length(std::string_view text, std::size_t at);
 
+// True when every byte of text belongs to a well-formed UTF-8 sequence.
+bool IsWellFormedUtf8(std::string_view text);
+
 }  // namespace qorvinta
