@@ -129,6 +129,7 @@ TEST_F(CliMessagesTest, ControlCharactersOfNamesAreEscapedInMessages) {
       {"tab\there", "tab\\there"},
       {"bell\x07 esc\x1b[2J del\x7f", "bell\\x07 esc\\x1B[2J del\\x7F"},
       {"back\\slash", "back\\\\slash"},
+      {"say \"hi\"", "say \"hi\""},                             // a quote is nothing to a terminal
       {"caf\xe9 \xff", "caf\\xE9 \\xFF"},                       // not UTF-8
       {"メモ ü", "メモ ü"},                                     // UTF-8 stays as it is
       {"\xed\xa0\x80 surrogate", "\\xED\\xA0\\x80 surrogate"},  // no well-formed UTF-8
