@@ -32,12 +32,6 @@ void TakeOwnDescriptorTable() {
 
 }  // namespace
 
-unsigned EffectiveJobs(unsigned requested) {
-  if (requested != 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
-}
-
 BatchClassifier::BatchClassifier(unsigned jobs, Sink sink)
     : jobs_(jobs == 0 ? 1 : jobs),
       sink_(std::move(sink)),

@@ -83,7 +83,4 @@ class BatchClassifier {
   std::uint64_t submitted_ = 0;
 };
 
-// Worker threads to use for a requested count: 0 means one per core.
-unsigned EffectiveJobs(unsigned requested);
-
 }  // namespace qorvinta

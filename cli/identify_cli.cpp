@@ -17,6 +17,7 @@
 #include "cli/result_printer.h"
 #include "platform/name_status.h"
 #include "platform/standard_output.h"
+#include "platform/worker_count.h"
 
 #ifndef QORVINTA_VERSION
 #define QORVINTA_VERSION "2.13"

@@ -12,6 +12,7 @@
 #include "lib/name_identification.h"
 #include "lib/qorvinta.h"
 #include "platform/posix_file_reader.h"
+#include "platform/worker_count.h"
 
 namespace qorvinta {
 namespace {
@@ -52,7 +53,7 @@ void IdentifyShare(ManyNames& work) {
 }
 
 unsigned ThreadsFor(unsigned jobs, std::size_t count) {
-  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+  jobs = EffectiveJobs(jobs);
   // More threads than blocks would only wait.
   const std::size_t blocks = (count + Block - 1) / Block;
   return static_cast<unsigned>(std::clamp<std::size_t>(blocks, 1, jobs));
