@@ -40,6 +40,10 @@ bool IsInstalledCopy(const std::string& program_dir) {
          FileExists(program_dir + InstalledDataFolder + HelpPageName);
 }
 
+std::string HelpPagePath(const std::string& program_dir) {
+  return program_dir + (IsInstalledCopy(program_dir) ? InstalledDataFolder : "") + HelpPageName;
+}
+
 std::string UserSettingsFolder() {
   const std::string config = ConfigHomeFolder();
   return config.empty() ? std::string() : config + "qorvinta/";

@@ -12,6 +12,10 @@ inline constexpr const char* LegacyFileName = "QORVINTA.CNF";
 inline constexpr const char* InstalledDataFolder = "../share/qorvinta/";
 inline constexpr const char* HelpPageName = "QORVINTA.html";
 
+// The help page of the copy at program_dir: under ../share/qorvinta/ of an installed copy,
+// beside the program otherwise (also where a copy that has none would keep it).
+std::string HelpPagePath(const std::string& program_dir);
+
 // The folder of the settings file in use, ending in '/'; set when the main window is created.
 extern std::string SettingsFolder;
 

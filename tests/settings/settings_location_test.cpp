@@ -78,13 +78,17 @@ class SettingsLocationTest : public ::testing::Test {
   ScopedEnv xdg{"XDG_CONFIG_HOME", nullptr};
 };
 
-TEST_F(SettingsLocationTest, WhichKindOfCopy) {
+TEST_F(SettingsLocationTest, WhichKindOfCopyAndWhereItsHelpPageIs) {
   EXPECT_FALSE(IsInstalledCopy(Portable()));
   EXPECT_TRUE(IsInstalledCopy(Installed()));
   EXPECT_FALSE(IsInstalledCopy(Bare()));
+  EXPECT_EQ(HelpPagePath(Portable()), Portable() + "QORVINTA.html");
+  EXPECT_EQ(HelpPagePath(Installed()), Installed() + "../share/qorvinta/QORVINTA.html");
+  EXPECT_EQ(HelpPagePath(Bare()), Bare() + "QORVINTA.html");
   // A help page beside the program makes the copy self-contained wherever it lies.
   dir.Write("prefix/bin/QORVINTA.html", std::string("help"));
   EXPECT_FALSE(IsInstalledCopy(Installed()));
+  EXPECT_EQ(HelpPagePath(Installed()), Installed() + "QORVINTA.html");
 }
 
 TEST_F(SettingsLocationTest, CopiesThatKeepTheirSettingsBesideTheProgram) {
