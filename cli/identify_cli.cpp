@@ -13,6 +13,7 @@
 #include "cli/folder_walk.h"
 #include "cli/help_text.h"
 #include "cli/messages.h"
+#include "cli/mismatch_table.h"
 #include "cli/report.h"
 #include "cli/result_printer.h"
 #include "platform/name_status.h"
@@ -41,16 +42,19 @@ void ReportWriteFailure(std::FILE* err, const Messages& messages) {
   Write(err, text);
 }
 
+// The pipeline of a run: names in, classified in order, then selected and handed on, each
+// result to the printer or, with --fix, each selected file to the fixer.
 class Run {
  public:
-  Run(const CliOptions& options, ResultPrinter& printer, Report& report)
+  // fixer: renames the files that --mismatch selects; null to print them instead.
+  Run(const CliOptions& options, ResultPrinter& printer, ExtensionFixer* fixer, Report& report)
       : options_(options),
         printer_(printer),
+        fixer_(fixer),
         report_(report),
-        classifier_(EffectiveJobs(options.jobs),
-                    [this](const std::string& name, std::int16_t result) {
-                      printer_.Print(name, result);
-                    }) {}
+        classifier_(
+            EffectiveJobs(options.jobs),
+            [this](const std::string& name, std::int16_t result) { Deliver(name, result); }) {}
 
   void Add(std::string_view name) { classifier_.Add(name); }
 
@@ -78,7 +82,7 @@ class Run {
       return;
     }
     Finish();
-    printer_.Print(file.path, ClassifyInFolder(file.folder_fd, file.name));
+    Deliver(file.path, ClassifyInFolder(file.folder_fd, file.name));
   }
 
   // Reads the names of a list, one per line (or per NUL); empty names name no file and are
@@ -103,8 +107,23 @@ class Run {
   }
 
  private:
+  // One name's result, in the order of the names. A file that could not be read fails the
+  // run, listed or not.
+  void Deliver(const std::string& name, std::int16_t result) {
+    if (result != NotAFile) {
+      if (result == KindUnreadable) report_.Fail();
+      if (options_.mismatch && !ExtensionMismatches(name, result)) return;
+      if (fixer_ != nullptr) {
+        fixer_->Fix(name, result);
+        return;
+      }
+    }
+    printer_.Print(name, result);
+  }
+
   const CliOptions& options_;
   ResultPrinter& printer_;
+  ExtensionFixer* fixer_;
   Report& report_;
   BatchClassifier classifier_;
 };
@@ -112,8 +131,8 @@ class Run {
 // Identifies (and with --fix renames) the named files. Returns the exit status.
 int Identify(const CliOptions& options, Report& report) {
   ExtensionFixer fixer(report, options.dry_run, options.journal);
-  ResultPrinter printer(report, options, options.fix ? &fixer : nullptr);
-  Run run(options, printer, report);
+  ResultPrinter printer(report, options);
+  Run run(options, printer, options.fix ? &fixer : nullptr, report);
   const bool list_failed = options.files_from && !run.AddList(*options.files_from);
   // The names on the command line go on even when the list failed.
   for (const std::string_view name : options.names) run.AddNamed(name);

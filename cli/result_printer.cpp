@@ -1,7 +1,6 @@
 #include "cli/result_printer.h"
 
 #include "cli/batch_classifier.h"
-#include "cli/mismatch_table.h"
 #include "cli/record_format.h"
 #include "platform/name_status.h"
 
@@ -38,12 +37,6 @@ void ResultPrinter::Print(const std::string& name, std::int16_t result) {
     } else {
       report_.Error(name, Reason(status, report_.messages()));
     }
-    return;
-  }
-  if (result == KindUnreadable) report_.Fail();
-  if (options_.mismatch && !ExtensionMismatches(name, result)) return;
-  if (fixer_ != nullptr) {
-    fixer_->Fix(name, result);
     return;
   }
   AppendRecord(report_.Buffer(), options_.form, options_.brief, name, result);

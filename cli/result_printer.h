@@ -4,18 +4,15 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "cli/extension_fixer.h"
 #include "cli/report.h"
 
 namespace qorvinta {
 
-// Turns each name's result into its record, its message or its rename, in the order the
-// results come.
+// Turns each name's result into its record, or for a name that names no ordinary file into
+// its error record or message, in the order the results come.
 class ResultPrinter {
  public:
-  // fixer: renames the files that --mismatch selects; null to print them instead.
-  ResultPrinter(Report& report, const CliOptions& options, ExtensionFixer* fixer)
-      : report_(report), options_(options), fixer_(fixer) {}
+  ResultPrinter(Report& report, const CliOptions& options) : report_(report), options_(options) {}
 
   // result: a kind code, or NotAFile.
   void Print(const std::string& name, std::int16_t result);
@@ -23,7 +20,6 @@ class ResultPrinter {
  private:
   Report& report_;
   const CliOptions& options_;
-  ExtensionFixer* fixer_;
 };
 
 }  // namespace qorvinta
