@@ -14,7 +14,7 @@ namespace {
 
 // Names a thread takes at a time: large enough that taking them costs nothing, small enough
 // that the last thread does not run long alone.
-constexpr std::size_t Block = 32;
+constexpr std::size_t ClaimSize = 32;
 
 std::int16_t ClassifyOne(PosixFileReader& files, const std::string& name) {
   return ReadKindOfName(files, name).value_or(NotAFile);
@@ -52,7 +52,7 @@ BatchClassifier::~BatchClassifier() {
 }
 
 void BatchClassifier::AddWorkers(std::size_t names) {
-  const std::size_t useful = (names + Block - 1) / Block;
+  const std::size_t useful = (names + ClaimSize - 1) / ClaimSize;
   const std::size_t wanted = std::min<std::size_t>(jobs_, useful) - 1;
   while (workers_.size() < wanted) workers_.emplace_back([this] { Work(); });
 }
@@ -82,14 +82,14 @@ void BatchClassifier::Submit() {
   work_.notify_all();
 }
 
-bool BatchClassifier::RunBlock(PosixFileReader& files, std::unique_lock<std::mutex>& lock,
+bool BatchClassifier::RunClaim(PosixFileReader& files, std::unique_lock<std::mutex>& lock,
                                const std::uint64_t* only_batch) {
   if (claiming_ == submitted_ || (only_batch != nullptr && claiming_ != *only_batch)) {
     return false;
   }
   Batch& batch = SlotOf(claiming_);
   const std::size_t begin = batch.claimed;
-  const std::size_t end = std::min(begin + Block, batch.count);
+  const std::size_t end = std::min(begin + ClaimSize, batch.count);
   batch.claimed = end;
   if (end == batch.count) ++claiming_;
   lock.unlock();
@@ -111,7 +111,7 @@ void BatchClassifier::Work() {
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || claiming_ != submitted_; });
     if (stopping_) return;
-    RunBlock(files, lock, nullptr);
+    RunClaim(files, lock, nullptr);
   }
 }
 
@@ -122,7 +122,7 @@ void BatchClassifier::DeliverOldest() {
     // Help with the batch whose results are wanted next, then wait for the helpers' last
     // names of it.
     std::unique_lock lock(mutex_);
-    while (RunBlock(files_, lock, &oldest)) {
+    while (RunClaim(files_, lock, &oldest)) {
     }
     finished_.wait(lock, [&] { return batch.finished == batch.count; });
   }

@@ -59,7 +59,7 @@ class BatchClassifier {
   void DeliverOldest();
   // Claims the next names of the oldest batch with names left, classifies them and returns
   // true; false when no batch has names left or, with only_batch set, when that batch has none.
-  bool RunBlock(PosixFileReader& files, std::unique_lock<std::mutex>& lock,
+  bool RunClaim(PosixFileReader& files, std::unique_lock<std::mutex>& lock,
                 const std::uint64_t* only_batch);
   void Work();
   // Starts helpers as a batch of this many names can use them, up to jobs - 1.

@@ -42,9 +42,9 @@ constexpr std::size_t CommonPrefixLength() {
 constexpr std::string_view Prefix = WordMarker.substr(0, CommonPrefixLength());
 static_assert(Prefix.size() >= 2 && Prefix.size() <= ScanOverlap);
 
-// One block of the scan: the start positions [data, end) are tried. Each has ScanOverlap
-// bytes after it in the buffer, enough for either marker.
-struct Block {
+// The start positions one read block offers the scan: those in [data, end) are tried. Each
+// has ScanOverlap bytes after it in the buffer, enough for either marker.
+struct ScanWindow {
   const std::uint8_t* data;  // holds the file's bytes from offset base on
   std::uint64_t base;
   std::uint64_t last;   // file offset of the last start position to try
@@ -61,16 +61,16 @@ inline FoundRows MarkersAt(const std::uint8_t* p) {
   return rows;
 }
 
-// The markers of `rows` start at p. The first hit of the scan moves the end of the block to
+// The markers of `rows` start at p. The first hit of the scan moves the end of the window to
 // the end of the hit's chunk, never to p or before.
-inline void TakeHit(Block& block, const std::uint8_t* p, FoundRows rows) {
-  block.found |= rows;
-  if (block.limit != NoLimit) return;
+inline void TakeHit(ScanWindow& window, const std::uint8_t* p, FoundRows rows) {
+  window.found |= rows;
+  if (window.limit != NoLimit) return;
   // The rest of this chunk is still tried, nothing after it.
-  block.limit = ChunkEnd(block.base + static_cast<std::uint64_t>(p - block.data));
-  if (block.limit < block.last) {
-    block.last = block.limit;
-    block.end = block.data + (block.last - block.base) + 1;
+  window.limit = ChunkEnd(window.base + static_cast<std::uint64_t>(p - window.data));
+  if (window.limit < window.last) {
+    window.last = window.limit;
+    window.end = window.data + (window.last - window.base) + 1;
   }
 }
 
@@ -85,14 +85,14 @@ constexpr std::array<std::uint8_t, 256> PrefixShift = [] {
   return shift;
 }();
 
-// Tries the start positions from `from` to the end of the block, with Horspool's search for
+// Tries the start positions from `from` to the end of the window, with Horspool's search for
 // the prefix: at most a few byte tests per position, whatever the bytes.
-void ScanPortable(Block& block, const std::uint8_t* from) {
+void ScanPortable(ScanWindow& window, const std::uint8_t* from) {
   constexpr std::size_t last = Prefix.size() - 1;
-  for (const std::uint8_t* p = from; p < block.end; p += PrefixShift[p[last]]) {
+  for (const std::uint8_t* p = from; p < window.end; p += PrefixShift[p[last]]) {
     if (p[last] == static_cast<std::uint8_t>(Prefix[last]) &&
         std::memcmp(p, Prefix.data(), last) == 0) {
-      if (const FoundRows rows = MarkersAt(p)) TakeHit(block, p, rows);
+      if (const FoundRows rows = MarkersAt(p)) TakeHit(window, p, rows);
     }
   }
 }
@@ -110,8 +110,8 @@ __attribute__((target("avx2"))) inline __m256i PairTest(const std::uint8_t* p) {
 }
 
 // Tests the 32 start positions from p fully and takes the markers' hits among them before
-// the end of the block (which a hit may move).
-__attribute__((target("avx2"))) inline void TestGroup(Block& block, const std::uint8_t* p) {
+// the end of the window (which a hit may move).
+__attribute__((target("avx2"))) inline void TestGroup(ScanWindow& window, const std::uint8_t* p) {
   __m256i prefix = PairTest(p);
   if (_mm256_testz_si256(prefix, prefix)) return;
   for (std::size_t i = 1; i + 1 < Prefix.size(); ++i) {
@@ -131,11 +131,11 @@ __attribute__((target("avx2"))) inline void TestGroup(Block& block, const std::u
   for (std::uint32_t bits = word_bits | excel_bits; bits != 0; bits &= bits - 1) {
     const int lane = std::countr_zero(bits);
     const std::uint8_t* hit = p + lane;
-    if (hit >= block.end) return;
+    if (hit >= window.end) return;
     FoundRows rows = 0;
     if ((word_bits >> lane) & 1) rows |= RowBit(WordScanRow);
     if ((excel_bits >> lane) & 1) rows |= RowBit(ExcelScanRow);
-    TakeHit(block, hit, rows);
+    TakeHit(window, hit, rows);
   }
 }
 
@@ -145,15 +145,15 @@ __attribute__((target("avx2"))) inline void TestGroup(Block& block, const std::u
 // until four groups in a row hold no first byte. No input makes that slow: a body of the
 // first byte fails the pair test everywhere, and one that passes it often, or is full of
 // the prefix, costs one full thirty-two-lane test per thirty-two positions.
-__attribute__((target("avx2"))) void ScanAvx2(Block& block) {
+__attribute__((target("avx2"))) void ScanAvx2(ScanWindow& window) {
   constexpr std::size_t lanes = 32;
-  const std::uint8_t* p = block.data;
-  while (p + lanes <= block.end) {
-    const void* first = std::memchr(p, Prefix[0], static_cast<std::size_t>(block.end - p));
+  const std::uint8_t* p = window.data;
+  while (p + lanes <= window.end) {
+    const void* first = std::memchr(p, Prefix[0], static_cast<std::size_t>(window.end - p));
     if (first == nullptr) return;
     p = static_cast<const std::uint8_t*>(first);
-    while (p + lanes <= block.end) {
-      if (p + 4 * lanes <= block.end) {
+    while (p + lanes <= window.end) {
+      if (p + 4 * lanes <= window.end) {
         const __m256i any = _mm256_or_si256(
             _mm256_or_si256(Equal(p, Prefix[0]), Equal(p + lanes, Prefix[0])),
             _mm256_or_si256(Equal(p + 2 * lanes, Prefix[0]), Equal(p + 3 * lanes, Prefix[0])));
@@ -169,11 +169,11 @@ __attribute__((target("avx2"))) void ScanAvx2(Block& block) {
           continue;
         }
       }
-      TestGroup(block, p);
+      TestGroup(window, p);
       p += lanes;
     }
   }
-  ScanPortable(block, p);  // fewer than 32 start positions left
+  ScanPortable(window, p);  // fewer than 32 start positions left
 }
 #endif
 
@@ -208,25 +208,25 @@ std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8
     const std::size_t len = kept + static_cast<std::size_t>(got);
 
     if (len >= BytesNeededFromStart) {
-      Block block{data, base, base + (len - BytesNeededFromStart), limit, nullptr, found};
-      if (block.last > limit) block.last = limit;
-      block.end = data + (block.last - base) + 1;  // one past the last start
+      ScanWindow window{data, base, base + (len - BytesNeededFromStart), limit, nullptr, found};
+      if (window.last > limit) window.last = limit;
+      window.end = data + (window.last - base) + 1;  // one past the last start
 #ifdef QORVINTA_AVX2_SCAN
       if (avx2) {
-        ScanAvx2(block);
+        ScanAvx2(window);
       } else {
-        ScanPortable(block, data);
+        ScanPortable(window, data);
       }
 #else
-      ScanPortable(block, data);
+      ScanPortable(window, data);
 #endif
-      found = block.found;
-      limit = block.limit;
-      if (limit != NoLimit && block.last == limit) return found;
+      found = window.found;
+      limit = window.limit;
+      if (limit != NoLimit && window.last == limit) return found;
     }
     if (at_end) return found;
 
-    // Start positions from len - ScanOverlap on are tried with the next block.
+    // Start positions from len - ScanOverlap on are tried with the next window.
     kept = len < ScanOverlap ? len : ScanOverlap;
     std::memmove(data, data + len - kept, kept);
     base += len - kept;

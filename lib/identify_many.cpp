@@ -1,5 +1,5 @@
 // qorvinta_identify_many: a list of names on native threads. Each thread takes the next
-// block of names from a shared index and has a reader of its own, so the threads share
+// claim of names from a shared index and has a reader of its own, so the threads share
 // nothing but the index and the (disjoint) result slots.
 
 #include <algorithm>
@@ -19,7 +19,7 @@ namespace {
 
 // Names a thread takes at a time: the hand-out then costs nothing, and names of one folder,
 // which usually stand together in a list, stay with one reader and its folder cache.
-constexpr std::size_t Block = 32;
+constexpr std::size_t ClaimSize = 32;
 
 struct ManyNames {
   const char* const* names;
@@ -31,14 +31,14 @@ struct ManyNames {
 
 void IdentifyShare(ManyNames& work) {
   PosixFileReader files(PosixFileReader::FolderCache::On);
-  std::vector<std::string> block(Block);
+  std::vector<std::string> claimed(ClaimSize);
   for (;;) {
-    const std::size_t begin = work.next.fetch_add(Block, std::memory_order_relaxed);
+    const std::size_t begin = work.next.fetch_add(ClaimSize, std::memory_order_relaxed);
     if (begin >= work.count) return;
-    const std::size_t end = std::min(begin + Block, work.count);
+    const std::size_t end = std::min(begin + ClaimSize, work.count);
     for (std::size_t i = begin; i < end; ++i) {
       const char* name = work.names[i];
-      block[i - begin].assign(name == nullptr ? "" : name);
+      claimed[i - begin].assign(name == nullptr ? "" : name);
     }
     for (std::size_t i = begin; i < end; ++i) {
       if (work.names[i] == nullptr) {
@@ -46,17 +46,17 @@ void IdentifyShare(ManyNames& work) {
         work.null_name.store(true, std::memory_order_relaxed);
         continue;
       }
-      files.SetNextName(i + 1 < end ? &block[i + 1 - begin] : nullptr);
-      work.results[i] = IdentifyName(files, block[i - begin]);
+      files.SetNextName(i + 1 < end ? &claimed[i + 1 - begin] : nullptr);
+      work.results[i] = IdentifyName(files, claimed[i - begin]);
     }
   }
 }
 
 unsigned ThreadsFor(unsigned jobs, std::size_t count) {
   jobs = EffectiveJobs(jobs);
-  // More threads than blocks would only wait.
-  const std::size_t blocks = (count + Block - 1) / Block;
-  return static_cast<unsigned>(std::clamp<std::size_t>(blocks, 1, jobs));
+  // More threads than claims would only wait.
+  const std::size_t claims = (count + ClaimSize - 1) / ClaimSize;
+  return static_cast<unsigned>(std::clamp<std::size_t>(claims, 1, jobs));
 }
 
 }  // namespace
