@@ -18,6 +18,7 @@ using testing::FakeFileReader;
 using testing::Placed;
 using testing::Put;
 using testing::TextBytes;
+using namespace std::string_view_literals;
 
 KindCode KindOf(const Bytes& bytes, int* reads = nullptr) {
   FakeFileReader files;
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TextWithCompoundMagicIsTextAndNotScanned",
              [] {
                Bytes b = TextBytes(5000);
-               std::copy(CompoundFileMagic.begin(), CompoundFileMagic.end(), b.begin());
+               Put(b, 1, testing::CompoundMagic);
                return Put(b, 3000, "Microsoft Excel");
              },
              1},
@@ -150,34 +151,93 @@ INSTANTIATE_TEST_SUITE_P(
                            0}),
     CaseName);
 
-// Every fixed-offset row at its offset in a non-text file gives its kind; cut one byte short,
-// moved one byte later or with its last byte changed, it does not.
-TEST(ReadKind, EveryFixedRowAtItsOffsetAndNearMisses) {
-  for (int row = 1; row <= FixedOffsetRows; ++row) {
-    SCOPED_TRACE(row);
-    const SignatureRow& r = Row(row);
-    const auto offset = static_cast<std::size_t>(r.offset);
-    const std::size_t end = offset - 1 + r.pattern.size();
-
-    const Bytes found = Placed(BinaryBytes(3000), offset, r.pattern);
-    EXPECT_EQ(KindOf(found), KindOfRow(row));
-
-    // The file ends with the pattern's last byte: found; one byte less: not found. A pattern at
-    // offset 1 alone is text, so those files get a non-text tail of their own.
-    Bytes exact = Placed(BinaryBytes(end), offset, r.pattern);
-    if (offset > 1) {
-      EXPECT_EQ(KindOf(exact), KindOfRow(row));
-    }
-    exact.pop_back();
-    EXPECT_NE(KindOf(exact), KindOfRow(row));
-
-    EXPECT_EQ(KindOf(Placed(BinaryBytes(3000), offset + 1, r.pattern)), KindOther);
-
-    Bytes last_byte_wrong = found;
-    last_byte_wrong[end - 1] ^= 0x20;
-    EXPECT_EQ(KindOf(last_byte_wrong), KindOther);
-  }
+// A file as its first bytes show it: the bytes written out, then non-text filler (0x01) up to
+// `size` bytes, so that no text rule decides.
+Bytes Head(std::string_view start, std::size_t size = 64) {
+  return Placed(BinaryBytes(size), 1, start);
 }
+
+// `marker` at the 1-based offset of a non-text file of `size` bytes.
+Bytes At(std::size_t offset, std::string_view marker, std::size_t size = 3000) {
+  return Placed(BinaryBytes(size), offset, marker);
+}
+
+// A compound file (its magic first) with `marker` at the 1-based offset.
+Bytes CompoundWith(std::size_t offset, std::string_view marker, std::size_t size = 6000) {
+  return Placed(CompoundBytes(size), offset, marker);
+}
+
+// The bytes of every signature, written out as the files of its format begin, each beside its
+// near misses: a byte changed, a letter's case changed, moved by one, cut short.
+INSTANTIATE_TEST_SUITE_P(
+    SignatureBytes, ReadKindCases,
+    ::testing::Values(
+        Case{"Word6", [] { return At(2081, "Microsoft Word 6"); }, 101},
+        Case{"Word6LastByteChanged", [] { return At(2081, "Microsoft Word 7"); }, 0},
+        Case{"Word6OneByteLater", [] { return At(2082, "Microsoft Word 6"); }, 0},
+        Case{"Word6OneByteEarlier", [] { return At(2080, "Microsoft Word 6"); }, 0},
+        Case{"Word6CutShort", [] { return At(2081, "Microsoft Word ", 2095); }, 0},
+        Case{"Word6EndsTheFile", [] { return At(2081, "Microsoft Word 6", 2096); }, 101},
+        Case{"Excel5", [] { return At(2081, "Microsoft Excel 5"); }, 102},
+        Case{"Excel5LastByteChanged", [] { return At(2081, "Microsoft Excel 4"); }, 0},
+        Case{"Excel5LowerCase", [] { return At(2081, "microsoft excel 5"); }, 0},
+        Case{"Bmp", [] { return Head("BM\x36\x04\x00\x00"sv); }, 103},
+        Case{"BmpSecondByteChanged", [] { return Head("BN\x36\x04\x00\x00"sv); }, 0},
+        Case{"BmpLowerCase", [] { return Head("bm\x36\x04\x00\x00"sv); }, 0},
+        Case{"BmpOneByteLater",
+             [] {
+               return Head(
+                   "\x01"
+                   "BM\x36\x04\x00"sv);
+             },
+             0},
+        Case{"Rupo", [] { return Head("TOSHIBA\x01"sv); }, 104},
+        Case{"RupoLastByteChanged", [] { return Head("TOSHIBB\x01"sv); }, 0},
+        Case{"RupoCutShort", [] { return Head("TOSHIB\x01"sv); }, 0},
+        Case{"Exe", [] { return Head("MZ\x90\x00\x03\x00"sv); }, 105},
+        Case{"ExeReversed", [] { return Head("ZM\x90\x00\x03\x00"sv); }, 0},
+        Case{"ExeFirstByteChanged", [] { return Head("NZ\x90\x00\x03\x00"sv); }, 0},
+        Case{"Lzh", [] { return Head("\x2a\x5b-lh5-"sv); }, 106},
+        Case{"LzhOtherMethod", [] { return Head("\x2a\x5b-lh6-"sv); }, 0},
+        Case{"LzhOneByteEarlier", [] { return Head("\x2a-lh5-"sv); }, 0},
+        Case{"LzhUpperCase", [] { return Head("\x2a\x5b-LH5-"sv); }, 0},
+        Case{"Jpeg", [] { return Head("\xff\xd8\xff\xe0\x00\x10JFIF\x00"sv); }, 107},
+        Case{"JpegLastByteChanged", [] { return Head("\xff\xd8\xff\xe0\x00\x10JFIG\x00"sv); }, 0},
+        Case{"JpegExifIsNoJfif",
+             [] {
+               return Head(
+                   "\xff\xd8\xff\xe1\x00\x10"
+                   "Exif\x00"sv);
+             },
+             0},
+        Case{"JpegOneByteLater", [] { return Head("\xff\xd8\xff\xe0\x00\x10\x01JFIF"sv); }, 0},
+        Case{"Gif89", [] { return Head("GIF89a\x01\x00"sv); }, 108},
+        Case{"Gif87", [] { return Head("GIF87a\x01\x00"sv); }, 108},
+        Case{"GifOtherVersion", [] { return Head("GIF79a\x01\x00"sv); }, 0},
+        Case{"GifLowerCase", [] { return Head("gif89a\x01\x00"sv); }, 0},
+        Case{"Maki", [] { return Head("MAKI01A \x01"sv); }, 109},
+        Case{"MakiOtherVersion", [] { return Head("MAKI02A \x01"sv); }, 0},
+        Case{"MakiCutShort", [] { return Head("MAKI0\x01"sv); }, 0},
+        Case{"Zip", [] { return Head("PK\x03\x04\x14\x00"sv); }, 110},
+        Case{"ZipEmptyArchiveIsNoLocalHeader", [] { return Head("PK\x05\x06\x00\x00"sv); }, 0},
+        Case{"ZipLastByteChanged", [] { return Head("PK\x03\x05\x14\x00"sv); }, 0},
+        Case{"Cab", [] { return Head("MSCF\x00\x00\x00\x00"sv); }, 111},
+        Case{"CabLastByteChanged", [] { return Head("MSCE\x00\x00\x00\x00"sv); }, 0},
+        Case{"CabOneByteLater", [] { return Head("\x01MSCF\x00\x00\x00"sv); }, 0},
+        Case{"Word97", [] { return CompoundWith(3000, "Microsoft Word"); }, 112},
+        Case{"Word97LastByteChanged", [] { return CompoundWith(3000, "Microsoft Wore"); }, 0},
+        Case{"Word97LowerCase", [] { return CompoundWith(3000, "Microsoft word"); }, 0},
+        Case{"Word97WithoutTheMagic", [] { return At(3000, "Microsoft Word", 6000); }, 0},
+        Case{"Word97MagicLastByteChanged",
+             [] { return Placed(CompoundWith(3000, "Microsoft Word"), 8, "\xe0"); }, 0},
+        Case{"Word97MagicFirstByteChanged",
+             [] { return Placed(CompoundWith(3000, "Microsoft Word"), 1, "\xd1"); }, 0},
+        Case{"Excel97", [] { return CompoundWith(3000, "Microsoft Excel"); }, 113},
+        Case{"Excel97LastByteChanged", [] { return CompoundWith(3000, "Microsoft Exce1"); }, 0},
+        Case{"Excel97AtTheLastStartTried", [] { return CompoundWith(5985, "Microsoft Excel"); },
+             113},
+        Case{"Excel97InTheLast15Bytes", [] { return CompoundWith(5986, "Microsoft Excel"); }, 0}),
+    CaseName);
 
 TEST(ReadKind, RowsPastTheHeadAreNeverSeen) {
   // Rows 1 and 2 end at bytes 2096 and 2097, inside the 2500-byte head.

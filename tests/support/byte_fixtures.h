@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/file_type_table.h"
-
 namespace qorvinta::testing {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -40,11 +38,14 @@ inline Bytes Placed(Bytes bytes, std::size_t offset, std::string_view text) {
   return bytes;
 }
 
+// The first bytes of a compound (OLE2 structured storage) file.
+inline constexpr std::string_view CompoundMagic = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
 // A non-text file of `size` bytes that starts with the compound-file magic.
 inline Bytes CompoundBytes(std::size_t size) {
   Bytes b = BinaryBytes(size);
-  for (std::size_t i = 0; i < CompoundFileMagic.size() && i < size; ++i) {
-    b[i] = CompoundFileMagic[i];
+  for (std::size_t i = 0; i < CompoundMagic.size() && i < size; ++i) {
+    b[i] = static_cast<std::uint8_t>(CompoundMagic[i]);
   }
   return b;
 }

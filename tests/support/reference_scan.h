@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/head_analysis.h"
@@ -11,6 +13,7 @@ namespace qorvinta::testing {
 
 // The classic chunk loop, step by step: 2500-byte reads advancing by m - 15, start indexes
 // 1 to m - 15 for both markers, stop after the end-of-file test or the first chunk with a hit.
+// The markers are written out here, not taken from the table under test.
 inline FoundRows ReferenceChunkScan(const std::vector<std::uint8_t>& file) {
   FoundRows found = 0;
   std::int64_t position = 2080;
@@ -25,8 +28,8 @@ inline FoundRows ReferenceChunkScan(const std::vector<std::uint8_t>& file) {
     }
     at_end = position + m >= static_cast<std::int64_t>(file.size());
     position = position + m - 15;
-    for (const int row : {12, 13}) {
-      const std::string_view pattern = Row(row).pattern;
+    for (const auto& [row, pattern] : {std::pair<int, std::string_view>{12, "Microsoft Word"},
+                                       std::pair<int, std::string_view>{13, "Microsoft Excel"}}) {
       for (std::int64_t k = 1; k <= m - 15; ++k) {
         if (chunk[k - 1] == static_cast<std::uint8_t>(pattern[0]) &&
             std::memcmp(chunk + k - 1, pattern.data(), pattern.size()) == 0) {
