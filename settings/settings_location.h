@@ -12,16 +12,16 @@ inline constexpr const char* LegacyFileName = "QORVINTA.CNF";
 inline constexpr const char* InstalledDataFolder = "../share/qorvinta/";
 inline constexpr const char* HelpPageName = "QORVINTA.html";
 
-// The help page of the copy at program_dir: under ../share/qorvinta/ of an installed copy,
-// beside the program otherwise (also where a copy that has none would keep it).
-std::string HelpPagePath(const std::string& program_dir);
-
 // The folder of the settings file in use, ending in '/'; set when the main window is created.
 extern std::string SettingsFolder;
 
 // True for a copy laid out by an install (the help page under ../share/qorvinta/ and not
 // beside the program); false for the build tree and for a self-contained folder.
 bool IsInstalledCopy(const std::string& program_dir);
+
+// The help page of the copy at program_dir: under ../share/qorvinta/ of an installed copy,
+// beside the program otherwise (also where a copy that has none would keep it).
+std::string HelpPagePath(const std::string& program_dir);
 
 // The user's own settings folder: $XDG_CONFIG_HOME/qorvinta/, by default
 // ~/.config/qorvinta/. Empty when the user has no home folder to speak of.
