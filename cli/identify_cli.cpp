@@ -17,10 +17,7 @@
 #include "cli/result_printer.h"
 #include "platform/name_status.h"
 #include "platform/standard_output.h"
-
-#ifndef QORVINTA_VERSION
-#define QORVINTA_VERSION "2.13"
-#endif
+#include "qorvinta/version.h"
 
 namespace qorvinta {
 
@@ -136,7 +133,7 @@ int RunIdentifyCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   } else if (options->help) {
     PrintHelp(out, messages);
   } else if (options->version) {
-    Write(out, std::string(ProgramName) + " " + QORVINTA_VERSION + "\n");
+    Write(out, std::string(ProgramName) + " " + ProgramVersion + "\n");
   } else {
     Report report(out, err, messages, options->print0);
     if (options->undo) {
