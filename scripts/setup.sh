@@ -14,9 +14,9 @@ case "${1:-}" in
       qt6-base-dev qt6-wayland
       fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
       appstream desktop-file-utils
-      python3 python3-distributed python3-dask
+      python3 python3-distributed python3-dask python3-pip python3-setuptools mypy
       xvfb openbox xdotool
-      mandoc
+      mandoc bash-completion
     )
     ;;
   fuzz) packages=(clang libclang-rt-14-dev) ;;
