@@ -102,18 +102,29 @@ section "autopkgtest (debian/tests) against the installed packages"
 installed_before=$(dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
   awk '$1 == "ii" { print $2 }' || true)
 source_tree=$(ls -d "$dir"/qorvinta-"$upstream")
-status=0
-autopkgtest --output-dir "$work/autopkgtest" "${deb[@]}" "$source_tree/" -- null || status=$?
-# 0: all passed; 2: some were skipped (none is marked skippable); anything else failed.
-[[ $status -eq 0 ]] || fail "autopkgtest exits with $status"
 remove=()
 for package in "${packages[@]}"; do
   grep -qxF "$package" <<<"$installed_before" || remove+=("$package")
 done
-if [[ ${#remove[@]} -gt 0 ]]; then
+purge_ours() {
+  [[ ${#remove[@]} -gt 0 ]] || return 0
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${remove[@]}" >/dev/null ||
     fail "purging ${remove[*]} after autopkgtest"
-fi
+  remove=()
+}
+# Also when the run is broken off.
+trap 'purge_ours; rm -rf "$work"' EXIT
+# The machine may be shared: apt waits for another's dpkg instead of failing at once. And
+# Debian's own programs run the suite, not those of a user's PATH (pyenv, a virtual
+# environment).
+printf 'DPkg::Lock::Timeout "600";\n' >"$work/apt.conf"
+export APT_CONFIG=$work/apt.conf
+status=0
+PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+  autopkgtest --output-dir "$work/autopkgtest" "${deb[@]}" "$source_tree/" -- null || status=$?
+# 0: all passed; 2: some were skipped (none is marked skippable); anything else failed.
+[[ $status -eq 0 ]] || fail "autopkgtest exits with $status"
+purge_ours
 
 section "install, upgrade and purge in a throwaway root"
 if ! command -v mmdebstrap >/dev/null; then
