@@ -48,8 +48,10 @@ env ${QORVINTA_PYTHON_ENV:-} "$python" -I -c "import sys; sys.path.insert(0, sys
 $check_import" "$pydir" "$prefix/" "$version"
 
 # As `cmake --install build --prefix ~/.local` does for a user: the user site, unaided.
+# The user's base folder is PYTHONUSERBASE when set (~/.local otherwise), at install time
+# as at run time.
 userbase=$work/userbase
-install_into "$userbase"
+PYTHONUSERBASE=$userbase install_into "$userbase"
 # shellcheck disable=SC2086
 (cd "$work" && env -u PYTHONPATH -u PYTHONNOUSERSITE PYTHONUSERBASE="$userbase" \
   ${QORVINTA_PYTHON_ENV:-} "$python" -c "$check_import" "$userbase/" "$version")
