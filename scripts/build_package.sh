@@ -27,6 +27,16 @@ else
   tar --exclude='./build*' -cf - . | tar -C "$source" -xf -
 fi
 
+# The source package as well (lintian checks debian/ in it): the orig tarball is the tree
+# without debian/, the source package is built from a pristine copy of the tree.
+upstream=${version%-*}
+rm -rf "$out/source"
+mkdir "$out/source"
+tar -C "$out" --exclude="qorvinta-$upstream/debian" --sort=name --owner=0 --group=0 \
+  --mtime=@0 -cJf "$out/source/qorvinta_$upstream.orig.tar.xz" "qorvinta-$upstream"
+cp -r "$source" "$out/source/"
+(cd "$out/source" && dpkg-source -b "qorvinta-$upstream" >/dev/null && rm -rf "qorvinta-$upstream")
+
 cd "$source"
 dpkg-checkbuilddeps
 # Debian's own tools only, as on a build daemon: no interpreter of a user's PATH (pyenv,

@@ -93,7 +93,8 @@ grep -q "<release version=\"$upstream\"" "$metainfo" || fail "the metainfo does 
 
 section "lintian --pedantic"
 # No error and no warning; what debian/*.lintian-overrides explains is shown as overridden.
-lintian --pedantic --display-info --show-overrides --fail-on error,warning "$changes" ||
+lintian --pedantic --display-info --show-overrides --fail-on error,warning "$changes" \
+  "$dir/source/qorvinta_$version.dsc" ||
   fail "lintian reports errors or warnings"
 
 section "autopkgtest (debian/tests) against the installed packages"
