@@ -1,7 +1,7 @@
 # make run   set up, build and start the program
 # make test  set up, build and run every test
-# make package       build the Debian package (in build-package/)
-# make package-test  build it and check what it holds
+# make package       build the Debian packages (in build-package/)
+# make package-test  build them and check them as Debian does
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -62,19 +62,16 @@ fuzz: setup
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_DIR)
 
-# The Debian package, built with Debian's own compiler and linker flags, all hardening on.
-package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+# The Debian packages (qorvinta, qorvinta-identify, libqorvinta1, libqorvinta-dev,
+# python3-qorvinta), built by dpkg-buildpackage from debian/ in a copy of the tree.
 package: setup
 	@bash scripts/setup.sh package
-	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DQORVINTA_BUILD_TESTS=OFF -DQORVINTA_BUILD_BENCH=OFF -DQORVINTA_DEBIAN_DOCS=ON \
-	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
-	cmake --build $(PACKAGE_DIR) -j $(JOBS)
-	cd $(PACKAGE_DIR) && cpack -G DEB
-	@ls $(PACKAGE_DIR)/*.deb
+	bash scripts/build_package.sh $(PACKAGE_DIR) $(JOBS)
 
+# lintian, the autopkgtest suite against the installed packages, and install, upgrade and
+# purge in a throwaway Debian root.
 package-test: package
+	@bash scripts/setup.sh package-test
 	bash tests/package/package_test.sh $(PACKAGE_DIR)
 
 clean:

@@ -19,10 +19,7 @@
 #include "platform/name_status.h"
 #include "platform/standard_output.h"
 #include "platform/worker_count.h"
-
-#ifndef QORVINTA_VERSION
-#define QORVINTA_VERSION "2.13"
-#endif
+#include "qorvinta/version.h"
 
 namespace qorvinta {
 
@@ -156,7 +153,7 @@ int RunIdentifyCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   } else if (options->help) {
     PrintHelp(out, messages);
   } else if (options->version) {
-    Write(out, std::string(ProgramName) + " " + QORVINTA_VERSION + "\n");
+    Write(out, std::string(ProgramName) + " " + ProgramVersion + "\n");
   } else {
     Report report(out, err, messages, options->print0);
     if (options->undo) {

@@ -38,7 +38,7 @@ const Messages EnglishMessages{
         "                        $XDG_STATE_HOME/qorvinta/ or ~/.local/state/qorvinta/)\n"
         "  --undo JOURNAL        rename the files of a journal back, newest first\n"
         "\n"
-        "  --help                show this help\n"
+        "  -h, --help            show this help\n"
         "  --version             show the version\n",
     .help_kinds_heading = "\nKinds (code, label, MIME type, sentence):\n",
     .help_unreadable = "the file could not be read",
@@ -106,7 +106,7 @@ const Messages JapaneseMessages{
         "の新しいファイル）\n"
         "  --undo 記録           記録にある名前の変更を新しいものから順に元に戻します\n"
         "\n"
-        "  --help                この説明を表示します\n"
+        "  -h, --help            この説明を表示します\n"
         "  --version             版を表示します\n",
     .help_kinds_heading = "\n種類（コード、ラベル、MIME タイプ、判別結果の文）:\n",
     .help_unreadable = "読み込めないファイル",

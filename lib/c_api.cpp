@@ -14,6 +14,7 @@
 #include "lib/name_identification.h"
 #include "lib/qorvinta.h"
 #include "platform/posix_file_reader.h"
+#include "qorvinta/version.h"
 
 namespace qorvinta {
 namespace {
@@ -96,7 +97,7 @@ const char* qorvinta_error_word(int error) {
 }
 
 const char* qorvinta_version(void) {
-  return QORVINTA_VERSION_TEXT;
+  return ProgramVersion;
 }
 
 }  // extern "C"

@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing, only those.
 #   setup.sh          what building, running and testing need
 #   setup.sh fuzz     the fuzzing tools (clang and its libFuzzer)
-#   setup.sh package  what building and checking the Debian package needs
+#   setup.sh package       what building the Debian packages needs
+#   setup.sh package-test  what checking them needs
 # Runs apt-get directly as root, through sudo otherwise.
 set -euo pipefail
 
@@ -14,13 +15,20 @@ case "${1:-}" in
       qt6-base-dev qt6-wayland
       fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
       appstream desktop-file-utils
-      python3 python3-distributed python3-dask
+      python3 python3-distributed python3-dask python3-pip python3-setuptools mypy
       xvfb openbox xdotool
-      mandoc
+      mandoc bash-completion
     )
     ;;
   fuzz) packages=(clang libclang-rt-14-dev) ;;
-  package) packages=(dpkg-dev file lintian) ;;
+  package)
+    # debian/control's Build-Depends (dpkg-checkbuilddeps holds the build to them).
+    packages=(
+      dpkg-dev debhelper dh-python pybuild-plugin-pyproject python3-all python3-setuptools
+      cmake ninja-build pkgconf qt6-base-dev
+    )
+    ;;
+  package-test) packages=(lintian autopkgtest mmdebstrap desktop-file-utils appstream file) ;;
   *)
     echo "setup.sh: unknown group: $1" >&2
     exit 2

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "qorvinta/version.h"
 #include "settings/ini_file.h"
 
 namespace qorvinta {
 
-inline constexpr const char* VersionStamp = "2.13";
+// The [Version] ver value a first start writes.
+inline constexpr const char* VersionStamp = ProgramVersion;
 
 // Top-left corner of the main window's frame, in screen pixels.
 struct WindowPosition {

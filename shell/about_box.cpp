@@ -10,7 +10,9 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <string>
 
+#include "qorvinta/version.h"
 #include "shell/program_icon.h"
 
 namespace qorvinta {
@@ -72,7 +74,7 @@ TAboutBox::TAboutBox(QWidget* font_source)
   ProgramIcon->setPixmap(ProgramIcon32());
   ProgramIcon->setScaledContents(true);
   ProductName = MakeLabel(Panel1, "コルビンタ", {64, 16, 72, 14});
-  Version = MakeLabel(Panel1, "Version 2.13", {96, 40, 68, 14});
+  Version = MakeLabel(Panel1, (std::string("Version ") + ProgramVersion).c_str(), {96, 40, 68, 14});
   // The credit line is wider than its designed 96 pixels: it starts under the icon and takes
   // the panel's width.
   Copyright = MakeLabel(Panel1, "開発者　コルビンタ開発チーム", {8, 64, 157, 14});

@@ -28,7 +28,7 @@ import itertools
 import os
 import sys
 from dataclasses import dataclass
-from typing import Iterable, Optional, Union
+from typing import Any, Iterable, Optional, Union, cast
 
 from . import _native
 
@@ -144,16 +144,16 @@ def _encode(path: PathName) -> bytes:
     return b"" if b"\0" in name else name
 
 
-def _encode_all(paths: list) -> list[bytes]:
+def _encode_all(paths: list[Any]) -> list[bytes]:
     try:
         # The common list, all str, at the speed of str.encode.
-        names = [path.encode(_FS_ENCODING, _FS_ERRORS) for path in paths]
+        names = [path.encode(_FS_ENCODING, _FS_ERRORS) for path in cast(list[str], paths)]
     except (AttributeError, TypeError):
         names = [os.fsencode(path) for path in paths]
     return names
 
 
-def _name_block(paths: list) -> tuple[bytes, array.array]:
+def _name_block(paths: list[Any]) -> tuple[bytes, array.array[int]]:
     """The names end to end, each ending in NUL, and the address of each in the block."""
     names = _encode_all(paths)
     if b"\0" in b"".join(names):
@@ -222,7 +222,8 @@ def identify_many(
     _native.lib.qorvinta_identify_many(
         addresses.buffer_info()[0], count, jobs, codes.buffer_info()[0]
     )
-    results: list[Union[Result, OSError]] = list(map(_RESULTS.get, codes))
+    # Every code from -1 up is a kind of the table; the codes below are replaced next.
+    results = cast(list[Union[Result, OSError]], list(map(_RESULTS.get, codes)))
     if min(codes) < KIND_UNREADABLE:
         for index, code in enumerate(codes):
             if code < KIND_UNREADABLE:

@@ -16,10 +16,12 @@ ERROR_ARGUMENT = -6
 
 
 def _load() -> ctypes.CDLL:
-    # The library beside the package (where the build or the install put it) first, then
+    # The library that the build or `cmake --install` put beside the package first, then
     # whatever the dynamic loader finds under the library's soname.
     here = os.path.dirname(os.path.abspath(__file__))
-    candidates = [os.path.join(here, _location.LIBRARY), "libqorvinta.so.1"]
+    candidates = ["libqorvinta.so.1"]
+    if _location.LIBRARY is not None:
+        candidates.insert(0, os.path.join(here, _location.LIBRARY))
     errors = []
     for candidate in candidates:
         try:

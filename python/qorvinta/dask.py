@@ -17,9 +17,9 @@ Every worker needs the qorvinta package and libqorvinta installed.
 
 from __future__ import annotations
 
-from typing import Any, Optional, Union
+from typing import Any, Optional, Union, cast
 
-import dask.bag
+from dask.bag.core import Bag
 
 import qorvinta
 
@@ -31,7 +31,7 @@ def _identify_partition(
     return list(zip(names, qorvinta.identify_many(names, jobs)))
 
 
-def identify_bag(paths: dask.bag.Bag, jobs: Optional[int] = None) -> dask.bag.Bag:
+def identify_bag(paths: Bag, jobs: Optional[int] = None) -> Bag:
     """A bag of (path, result) pairs for a bag of file names, in the names' order.
 
     Args:
@@ -43,4 +43,6 @@ def identify_bag(paths: dask.bag.Bag, jobs: Optional[int] = None) -> dask.bag.Ba
         A lazy bag; each result is what qorvinta.identify_many gives for its name: a
         qorvinta.Result, or the OSError of a name that denotes no ordinary file.
     """
-    return paths.map_partitions(_identify_partition, jobs)
+    # Not every release of dask annotates map_partitions: the call goes through Any.
+    bag: Any = paths
+    return cast(Bag, bag.map_partitions(_identify_partition, jobs))

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # cmake --install puts the man pages of both programs (English and Japanese) and the bash
-# completion where man and bash-completion look for them, and man shows each page.
+# completions where man and bash-completion look for them, and man shows each page.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -24,9 +24,10 @@ for page in man1/qorvinta-identify.1 man1/qorvinta.1 ja/man1/qorvinta-identify.1
     status=1
   fi
 done
-completion=$prefix/share/bash-completion/completions/qorvinta-identify
-[[ -f $completion ]] || {
-  echo "missing: share/bash-completion/completions/qorvinta-identify"
-  status=1
-}
+for program in qorvinta-identify qorvinta; do
+  [[ -f $prefix/share/bash-completion/completions/$program ]] || {
+    echo "missing: share/bash-completion/completions/$program"
+    status=1
+  }
+done
 exit $status

@@ -1,4 +1,5 @@
-/* A user's program: compiled against the installed header, linked through pkg-config. */
+/* A user's program: compiled against the installed header, linked through pkg-config or
+ * CMake's package files (CMakeLists.txt beside it). */
 #include <qorvinta.h>
 #include <stdio.h>
 #include <string.h>
