@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +20,7 @@ using testing::Placed;
 using testing::ProcessResult;
 using testing::ReadText;
 using testing::RunCli;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::TextBytes;
 
@@ -40,7 +38,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 class CliExtensionFixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     tree = dir.Name("tree");
     fs::create_directories(tree + "/sub");
     Put("REPORT.TXT", Placed(BinaryBytes(2200), 2081, "Microsoft Word 6"));
@@ -56,8 +53,6 @@ class CliExtensionFixTest : public ::testing::Test {
     Put("README", TextBytes(20));
     before = Snapshot(tree);
   }
-  void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
-
   void Put(const std::string& name, const testing::Bytes& bytes) {
     dir.Write("tree/" + name, bytes);
   }
@@ -79,9 +74,13 @@ class CliExtensionFixTest : public ::testing::Test {
            ": not renamed, its kind has no extension\n";
   }
 
+  void TearDown() override { fs::current_path(start); }
+
+  const fs::path start = fs::current_path();
   Locale english{"C.UTF-8"};
   TempDir dir;
   TempDir state;
+  ScopedEnv state_home{"XDG_STATE_HOME", state.path().string()};
   std::string tree;
   std::map<std::string, std::string> before;
 };
@@ -184,14 +183,12 @@ TEST_F(CliExtensionFixTest, TheDefaultJournalIsANewFileInTheStateFolder) {
 
   // Without XDG_STATE_HOME (or with a relative one), under the home folder.
   const TempDir home;
-  const std::string real_home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
-  ::setenv("HOME", home.path().c_str(), 1);
-  ::setenv("XDG_STATE_HOME", "relative/state", 1);
+  const ScopedEnv home_folder("HOME", home.path().string());
+  const ScopedEnv relative("XDG_STATE_HOME", "relative/state");
   EXPECT_EQ(RunCli({"--fix", In("REPORT.TXT")}).status, 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / ".local/state/qorvinta"),
                           fs::directory_iterator()),
             1);
-  ::setenv("HOME", real_home.c_str(), 1);
 }
 
 // A run killed at any moment leaves a journal that undoes exactly the renames that happened:
@@ -233,22 +230,13 @@ TEST_F(CliExtensionFixTest, AJournalCutShortStillUndoesWhatWasRenamed) {
 // renamed.
 TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
   const std::string journal = dir.Name("small.journal");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Room for the journal's first line and nothing more.
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{40, 40};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::string a0 = "qorvinta-identify", a1 = "--fix", a2 = "--journal", a3 = journal,
-                a4 = In("REPORT.TXT");
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    ::_exit(RunIdentifyCli(5, argv, sink, sink));
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  // Room for the journal's first line and nothing more.
+  const ProcessResult limited = testing::RunChild(
+      [&] {
+        return RunCli({"--fix", "--journal", journal, In("REPORT.TXT")}).status;
+      },
+      {.max_file_size = 40});
+  EXPECT_EQ(limited.status, 1) << limited.failure;
   EXPECT_EQ(Snapshot(tree), before);
 
   // A journal that exists already is never written over, and nothing is renamed.

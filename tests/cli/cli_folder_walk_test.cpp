@@ -17,10 +17,10 @@ namespace qorvinta {
 namespace {
 
 using testing::BinaryBytes;
+using testing::ChildSetup;
 using testing::Locale;
 using testing::Placed;
 using testing::ProcessResult;
-using testing::ProcessSetup;
 using testing::RunCli;
 using testing::RunProgram;
 using testing::Stdout;
@@ -66,8 +66,8 @@ class CliFolderWalkTest : public ::testing::Test {
 
 TEST_F(CliFolderWalkTest, WalksEveryOrdinaryFileInByteOrderTheSameForAnyJobCount) {
   for (const char* jobs : {"-j1", "-j8"}) {
-    const ProcessResult r = RunProgram(
-        {"--kind", "-r", jobs, root}, ProcessSetup{.out = Stdout::SameAsStderr, .as_nobody = true});
+    const ProcessResult r = RunProgram({"--kind", "-r", jobs, root},
+                                       ChildSetup{.out = Stdout::SameAsStderr, .as_nobody = true});
     EXPECT_EQ(r.status, 1) << jobs;
     EXPECT_EQ(r.err, Expected()) << jobs;
   }
@@ -91,7 +91,7 @@ TEST_F(CliFolderWalkTest, WithoutRecursiveAFolderIsReported) {
 
 TEST_F(CliFolderWalkTest, AFolderThatCannotBeReadAtTheTopIsReported) {
   const ProcessResult r = RunProgram({"--kind", "-r", root + "/locked", root + "/b.gif"},
-                                     ProcessSetup{.as_nobody = true});
+                                     ChildSetup{.as_nobody = true});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "108\t" + root + "/b.gif\n");
   EXPECT_EQ(r.err, "qorvinta-identify: " + root + "/locked: cannot read the folder\n");
@@ -153,7 +153,7 @@ TEST(CliDeepFolderWalkTest, NeitherDepthNorPathLengthLimitsTheWalk) {
   const std::string bottom = path + "/bottom";
   ASSERT_GT(bottom.size(), static_cast<std::size_t>(PATH_MAX));
 
-  const ProcessResult r = RunProgram({"--kind", "-r", root}, ProcessSetup{.max_open_files = 24});
+  const ProcessResult r = RunProgram({"--kind", "-r", root}, ChildSetup{.max_open_files = 24});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // A folder's subfolder ("121...") comes before its "middle.txt", in byte order.

@@ -11,10 +11,10 @@ namespace qorvinta {
 namespace {
 
 using testing::BinaryBytes;
+using testing::ChildSetup;
 using testing::Locale;
 using testing::Placed;
 using testing::ProcessResult;
-using testing::ProcessSetup;
 using testing::RunCli;
 using testing::RunProgram;
 using testing::Stdout;
@@ -111,7 +111,7 @@ TEST_F(CliMessagesTest, EachKindOfNonFileGetsItsOwnMessage) {
           "qorvinta-identify: " + c.name + ": " + (japanese ? c.japanese : c.english) + "\n";
     }
     args.push_back(text);
-    const ProcessResult r = RunProgram(args, ProcessSetup{.as_nobody = true});
+    const ProcessResult r = RunProgram(args, ChildSetup{.as_nobody = true});
     EXPECT_EQ(r.status, 1) << lang;
     EXPECT_EQ(r.out, "1\t" + text + "\n") << lang;
     EXPECT_EQ(r.err, expected_err) << lang;
@@ -192,7 +192,7 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
       {{"--fix", "--dry-run", gif}, Stdout::DevFull},
   };
   for (const Case& c : cases) {
-    const ProcessResult r = RunProgram(c.args, ProcessSetup{.out = c.out});
+    const ProcessResult r = RunProgram(c.args, ChildSetup{.out = c.out});
     const std::string where = c.args[0] + (c.out == Stdout::Closed ? " >&-" : " >/dev/full");
     EXPECT_EQ(r.status, 1) << where;
     EXPECT_EQ(r.err, "qorvinta-identify: cannot write the output\n") << where;
@@ -201,7 +201,7 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
   // journal, and undoes the rename.
   const std::string journal = dir.Name("fix.journal");
   const ProcessResult fix =
-      RunProgram({"--fix", "--journal", journal, gif}, ProcessSetup{.out = Stdout::Closed});
+      RunProgram({"--fix", "--journal", journal, gif}, ChildSetup{.out = Stdout::Closed});
   EXPECT_EQ(fix.status, 1);
   EXPECT_EQ(fix.err, "qorvinta-identify: undo journal: " + journal +
                          "\nqorvinta-identify: cannot write the output\n");
@@ -226,7 +226,7 @@ TEST_F(CliMessagesTest, ANameWithANulByteNamesNoFile) {
 TEST_F(CliMessagesTest, AListFromAClosedStandardInputFails) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--kind", "-f", "-"}, {"--kind", "-0", "-f", "-"}}) {
-    const ProcessResult r = RunProgram(args, ProcessSetup{.close_stdin = true});
+    const ProcessResult r = RunProgram(args, ChildSetup{.close_stdin = true});
     EXPECT_EQ(r.status, 1) << args[1];
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "qorvinta-identify: -: cannot read the list\n") << args[1];
@@ -237,7 +237,7 @@ TEST_F(CliMessagesTest, AListFromAClosedStandardInputFails) {
 TEST_F(CliMessagesTest, RecordsAndMessagesKeepTheOrderOfTheNamesOnOneStream) {
   const ProcessResult r =
       RunProgram({"--kind", text, dir.Name("gone"), gif, dir.Name("folder"), text},
-                 ProcessSetup{.out = Stdout::SameAsStderr});
+                 ChildSetup{.out = Stdout::SameAsStderr});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "1\t" + text + "\nqorvinta-identify: " + dir.Name("gone") +
                        ": no such file\n108\t" + gif + "\nqorvinta-identify: " +
@@ -249,7 +249,7 @@ TEST_F(CliMessagesTest, Print0EndsEveryRecordInNul) {
   const std::string forged = dir.Write("notes\n113\treport.xls", TextBytes(10));
   const std::string list = dir.Write("list0", forged + '\0' + gif + '\0');
   const ProcessResult r =
-      RunProgram({"--kind", "-0", "-f", "-", "--print0"}, ProcessSetup{.stdin_path = list});
+      RunProgram({"--kind", "-0", "-f", "-", "--print0"}, ChildSetup{.stdin_path = list});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1\t" + forged + '\0' + "108\t" + gif + '\0');
   EXPECT_EQ(RunCli({"--brief", "--print0", text, gif}).out,
