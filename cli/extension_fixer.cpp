@@ -53,20 +53,21 @@ std::string ExtensionFixer::Absolute(const std::string& name) const {
 }
 
 bool ExtensionFixer::OpenJournal() {
+  // Once a write or a sync of the journal has failed, what it holds is not known (a disk that
+  // lost a write may report the next sync as a success): nothing more is renamed.
+  if (journal_broken_) return false;
   if (journal_.IsOpen()) return true;
-  if (!journal_broken_) {
-    std::optional<std::string> folder;
-    const bool created = journal_path_
-                             ? journal_.Create(*journal_path_)
-                             : (folder = DefaultJournalFolder()) && journal_.CreateIn(*folder);
-    if (created) return true;
-    journal_broken_ = true;
-    // Never written over: it may be the journal of an earlier run, still to be undone.
-    if (journal_path_ && errno == EEXIST) {
-      report_.Error(*journal_path_, report_.messages().journal_exists);
-    } else {
-      report_.Error(report_.messages().journal_failed);
-    }
+  std::optional<std::string> folder;
+  const bool created = journal_path_
+                           ? journal_.Create(*journal_path_)
+                           : (folder = DefaultJournalFolder()) && journal_.CreateIn(*folder);
+  if (created) return true;
+  journal_broken_ = true;
+  // Never written over: it may be the journal of an earlier run, still to be undone.
+  if (journal_path_ && errno == EEXIST) {
+    report_.Error(*journal_path_, report_.messages().journal_exists);
+  } else {
+    report_.Error(report_.messages().journal_failed);
   }
   return false;
 }

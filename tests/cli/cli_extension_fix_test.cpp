@@ -6,6 +6,7 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/deep_tree.h"
+#include "tests/cli/sync_fault.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -279,6 +280,82 @@ TEST_F(CliExtensionFixTest, UndoLeavesWhatItCannotRenameBackAndSaysWhy) {
   EXPECT_EQ(RunCli({"--undo", In("README")}).err,
             "qorvinta-identify: " + In("README") + ": cannot read the journal\n");
   EXPECT_EQ(RunCli({"--undo", journal, In("README")}).status, 2);
+}
+
+// Each entry must be on the disk before its rename. When a sync of the journal fails, the
+// entry may be lost, and so may whatever the journal says after it (a disk that lost a write
+// may well report the next sync as a success): nothing more is renamed.
+TEST_F(CliExtensionFixTest, NoRenameOnceTheJournalFailsToReachTheDisk) {
+  struct Case {
+    const char* what;
+    int failing_syncs;
+  };
+  const Case cases[] = {{"every sync fails", -1}, {"one sync fails, the later ones succeed", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string journal = dir.Name(std::string(c.what) + ".journal");
+    ProcessResult r;
+    {
+      // The journal's first line goes through; its first entry does not.
+      const testing::FailingSyncs fault(40, c.failing_syncs);
+      r = RunCli(
+          {"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("cannot write the undo journal"), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(tree), before);
+  }
+}
+
+// Hundreds of renames with long names: the journal is larger than any buffer of one read.
+TEST_F(CliExtensionFixTest, UndoRestoresEveryFileOfALargeJournal) {
+  const std::string many = dir.Name("many");
+  fs::create_directory(many);
+  for (int i = 0; i < 200; ++i) {
+    dir.Write("many/" + std::to_string(1000 + i) + std::string(200, 'n') + ".txt",
+              Placed(BinaryBytes(40), 1, "GIF89a"));
+  }
+  const auto many_before = Snapshot(many);
+  const std::string journal = dir.Name("many.journal");
+  const ProcessResult fix = RunCli({"--fix", "-r", "--journal", journal, many});
+  EXPECT_EQ(fix.status, 0) << fix.err;
+  ASSERT_GT(fs::file_size(journal), 64u << 10);
+  for (const auto& [name, bytes] : Snapshot(many)) EXPECT_TRUE(name.ends_with(".gif")) << name;
+
+  const ProcessResult undo = RunCli({"--undo", journal});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Snapshot(many), many_before);
+}
+
+// The journal names the files so that they are found from any working folder.
+TEST_F(CliExtensionFixTest, AJournalOfRelativeNamesIsUndoneFromAnotherWorkingFolder) {
+  const std::string journal = dir.Name("relative.journal");
+  fs::current_path(dir.path());
+  const ProcessResult fix =
+      RunCli({"--fix", "--journal", journal, "tree/REPORT.TXT", "tree/sub/LIB.bin"});
+  EXPECT_EQ(fix.status, 0) << fix.err;
+  ASSERT_TRUE(fs::exists(In("REPORT.doc")));
+  fs::current_path(tree + "/sub");
+  const ProcessResult undo = RunCli({"--undo", journal});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Snapshot(tree), before);
+}
+
+// A dry run of the undo says what the undo then does, what it cannot do included, and ends
+// with the same status.
+TEST_F(CliExtensionFixTest, ADryRunOfTheUndoReportsWhatTheUndoDoes) {
+  const std::string journal = dir.Name("fix.journal");
+  RunCli({"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+  fs::rename(In("REPORT.doc"), In("moved away"));         // the renamed file is gone
+  dir.Write("tree/photo.jpg", std::string("new photo"));  // the old name is taken
+  const ProcessResult preview = RunCli({"--undo", journal, "--dry-run"});
+  const ProcessResult undo = RunCli({"--undo", journal});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("the old name is taken"), std::string::npos) << undo.err;
+  EXPECT_EQ(preview.status, undo.status);
+  EXPECT_EQ(preview.out, undo.out);
+  EXPECT_EQ(preview.err, undo.err);
 }
 
 // A full stop that begins a name marks a hidden file, not an extension.

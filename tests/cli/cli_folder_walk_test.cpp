@@ -162,5 +162,49 @@ TEST(CliDeepFolderWalkTest, NeitherDepthNorPathLengthLimitsTheWalk) {
   testing::RemoveBelow(root);
 }
 
+// The system takes a path of at most PATH_MAX - 1 bytes: files whose paths lie just below,
+// at and just above that length are found, identified, renamed and renamed back alike.
+TEST(CliDeepFolderWalkTest, PathsAroundTheLongestTheSystemTakes) {
+  const Locale english("C.UTF-8");
+  TempDir dir;
+  const std::string root = dir.Name("deep");
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  int levels = 1;
+  while (dir.Name("deep").size() + 101 * levels < 3900) ++levels;
+  {
+    const testing::DeepFolder deep(root, levels);
+    ASSERT_GE(deep.path().size(), 3900u);
+    ASSERT_LT(deep.path().size(), 4001u);
+    std::string expected_kinds;
+    std::string expected_fix;
+    std::vector<std::string> renamed;
+    char letter = 'a';
+    for (const std::size_t length : {PATH_MAX - 1, PATH_MAX, PATH_MAX + 1}) {
+      // Byte order of the names is the order of their lengths.
+      const std::string name = std::string(length - deep.path().size() - 1 - 4, letter++) + ".txt";
+      const std::string path = deep.path() + "/" + name;
+      ASSERT_EQ(path.size(), length);
+      ASSERT_TRUE(deep.Write(name.c_str(), Placed(BinaryBytes(20), 1, "GIF89a")));
+      renamed.push_back(name.substr(0, name.size() - 4) + ".gif");
+      expected_kinds += "108\t" + path + "\n";
+      expected_fix += path + " -> " + deep.path() + "/" + renamed.back() + "\n";
+    }
+    const ProcessResult kinds = RunCli({"--kind", "-r", root});
+    EXPECT_EQ(kinds.status, 0) << kinds.err;
+    EXPECT_EQ(kinds.out, expected_kinds);
+
+    const std::string journal = dir.Name("journal");
+    const ProcessResult fix = RunCli({"--fix", "-r", "--journal", journal, root});
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_EQ(fix.out, expected_fix);
+    for (const std::string& name : renamed) EXPECT_TRUE(deep.Exists(name.c_str())) << name.size();
+
+    const ProcessResult undo = RunCli({"--undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(RunCli({"--kind", "-r", root}).out, expected_kinds);
+  }
+  testing::RemoveBelow(root);
+}
+
 }  // namespace
 }  // namespace qorvinta

@@ -135,6 +135,9 @@ TEST_F(CliMessagesTest, ControlCharactersOfNamesAreEscapedInMessages) {
       {"csi\xc2\x9b"
        "2J nel\xc2\x85 nbsp\xc2\xa0",
        "csi\\xC2\\x9B2J nel\\xC2\\x85 nbsp\xc2\xa0"},  // C1 controls
+      // The whole C1 range, from its first to its last; U+007F and U+00A0 lie around it.
+      {"first\xc2\x80 last\xc2\x9f", "first\\xC2\\x80 last\\xC2\\x9F"},
+      {"after\xc2\xa0 before\x7f", "after\xc2\xa0 before\\x7F"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = RunCli({dir.Name(c.name)});

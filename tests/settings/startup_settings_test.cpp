@@ -133,6 +133,33 @@ TEST_F(StartupSettingsTest, LegacyFirstLine) {
   }
 }
 
+// Cut at 255 bytes, the first line ends with its last whole character.
+TEST_F(StartupSettingsTest, LegacyFirstLineIsCutBetweenCharacters) {
+  const auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string a = "\xe3\x81\x82";          // あ, 3 bytes
+  const std::string smile = "\xf0\x9f\x98\x80";  // 4 bytes
+  struct Case {
+    std::string line;  // the file's first line
+    std::size_t kept;  // the bytes it is cut to
+  };
+  const Case cases[] = {
+      {"/" + repeated(a, 100), 253},             // the 255th byte is inside the 85th character
+      {"/x" + repeated(a, 100), 254},            // the 255th byte is the 85th character's second
+      {repeated(a, 85) + repeated(a, 15), 255},  // a character ends at the 255th byte
+      {"/a" + repeated(smile, 70), 254},
+      {"/" + repeated("\xc3\xa9", 200), 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    const std::string got = ReadLegacyFirstLine(dir.Write("l.cnf", c.line + "\r\nsecond\r\n"));
+    EXPECT_EQ(got, c.line.substr(0, c.kept));
+  }
+}
+
 TEST_F(StartupSettingsTest, UnreadableLegacyFileStopsEverything) {
   dir.Write("QORVINTA.CNF", std::string("/x\r\n"));
   ASSERT_EQ(::chmod(Legacy().c_str(), 0), 0);
