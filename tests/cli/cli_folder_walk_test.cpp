@@ -44,7 +44,7 @@ class CliFolderWalkTest : public ::testing::Test {
     fs::create_symlink("b.gif", root + "/link-to-file");
     fs::create_directory(root + "/locked");
     dir.Write("tree/locked/secret", TextBytes(10));
-    fs::permissions(root + "/locked", fs::perms(0700));  // root's alone
+    fs::permissions(root + "/locked", fs::perms::none);  // root's alone
     fs::create_symlink(".", root + "/loop");             // a link to a folder is not walked
     fs::create_symlink("..", root + "/a/up");
     ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0644), 0);  // never opened

@@ -82,12 +82,12 @@ class CliMessagesTest : public ::testing::Test {
 
 // A name that names no ordinary file says what it names instead.
 TEST_F(CliMessagesTest, EachKindOfNonFileGetsItsOwnMessage) {
-  // Everyone may look into the folder, except into "locked".
+  // Everyone may look into the folder; no one but root into "locked".
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   ASSERT_EQ(::mkfifo(dir.Name("pipe").c_str(), 0644), 0);
   std::filesystem::create_directory(dir.Name("locked"));
   dir.Write("locked/inside", TextBytes(10));
-  std::filesystem::permissions(dir.Name("locked"), std::filesystem::perms(0700));
+  std::filesystem::permissions(dir.Name("locked"), std::filesystem::perms::none);
   struct Case {
     std::string name;
     std::string english;

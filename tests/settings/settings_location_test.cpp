@@ -104,6 +104,10 @@ TEST_F(SettingsLocationTest, TheUsersOwnFolder) {
   }
 }
 
+// Files and folders of another user than the one the test runs as are made by root only.
+constexpr const char* OtherUsersFilesNeedRoot =
+    "needs files of another user than nobody: runs only when the tests run as root";
+
 // As the ordinary user: the folder the settings go to, with home as that user's home.
 std::string SettingsFolderAsUser(const std::string& program, const std::string& home, bool& ran) {
   const testing::ProcessResult r = testing::RunChild(
@@ -117,6 +121,7 @@ std::string SettingsFolderAsUser(const std::string& program, const std::string& 
 }
 
 TEST_F(SettingsLocationTest, SettingsThisUserCannotWriteAreNeverAdopted) {
+  if (::geteuid() != 0) GTEST_SKIP() << OtherUsersFilesNeedRoot;
   GiveAway("home");
   GiveAway("bare");
   struct Case {
@@ -152,6 +157,7 @@ TEST_F(SettingsLocationTest, ASettingsFileMarkedReadOnlyIsNotAdoptedEvenByRoot) 
 }
 
 TEST_F(SettingsLocationTest, ASettingsFileLinkedElsewhereIsJudgedWhereItPoints) {
+  if (::geteuid() != 0) GTEST_SKIP() << OtherUsersFilesNeedRoot;
   fs::create_directories(dir.path() / "shared");
   dir.Write("shared/QORVINTA.INI", std::string("[Dir]\nDir=/\n"));
   fs::create_symlink(dir.path() / "shared/QORVINTA.INI", dir.path() / "bare/QORVINTA.INI");
