@@ -5,9 +5,13 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# ON: the compiler's warnings about the project's own code are errors (as in CI).
+WERROR ?= OFF
 
 SANITIZE_DIR ?= build-asan
+SANITIZE_BUILD_TYPE ?= Debug
 FUZZ_DIR ?= build-fuzz
+FUZZ_BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 10
 PACKAGE_DIR ?= build-package
 
@@ -19,10 +23,10 @@ all: build
 setup:
 	@bash scripts/setup.sh
 
+# Each build folder is configured again when its settings change (configure.sh).
 configure: setup
-	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
-	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
-	fi
+	@bash scripts/configure.sh $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DQORVINTA_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -41,24 +45,20 @@ bench-compare: setup
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: setup
-	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
-	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORVINTA_SANITIZE=ON \
-	    -DQORVINTA_BUILD_BENCH=OFF; \
-	fi
+	@bash scripts/configure.sh $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(SANITIZE_BUILD_TYPE) \
+	  -DQORVINTA_SANITIZE=ON -DQORVINTA_BUILD_BENCH=OFF -DQORVINTA_WERROR=$(WERROR)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	LSAN_OPTIONS='suppressions="$(CURDIR)/tests/lsan.supp":print_suppressions=0' \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # The fuzz targets (clang's libFuzzer), each for FUZZ_SECONDS seconds.
 fuzz: setup
 	@bash scripts/setup.sh fuzz
-	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
-	  CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DQORVINTA_FUZZ=ON -DQORVINTA_BUILD_GUI=OFF -DQORVINTA_BUILD_TESTS=OFF \
-	    -DQORVINTA_BUILD_BENCH=OFF; \
-	fi
+	@CXX=clang++ bash scripts/configure.sh $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=$(FUZZ_BUILD_TYPE) \
+	  -DQORVINTA_FUZZ=ON -DQORVINTA_BUILD_GUI=OFF -DQORVINTA_BUILD_TESTS=OFF \
+	  -DQORVINTA_BUILD_BENCH=OFF -DQORVINTA_WERROR=$(WERROR)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_DIR)
 

@@ -48,7 +48,8 @@ std::string ExtensionFixer::Absolute(const std::string& name) const {
 }
 
 bool ExtensionFixer::OpenJournal() {
-  // Once a write to the journal has failed, a rename after it might not be undone.
+  // Once a write or a sync of the journal has failed, what it holds is not known (a disk that
+  // lost a write may report the next sync as a success): nothing more is renamed.
   if (journal_broken_) return false;
   if (journal_.IsOpen()) return true;
   std::optional<std::string> folder;

@@ -10,7 +10,7 @@ set -euo pipefail
 case "${1:-}" in
   "")
     packages=(
-      make cmake ninja-build g++ pkg-config
+      make cmake ninja-build g++ pkg-config clang-format
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev qt6-wayland
       fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n

@@ -91,7 +91,9 @@ void TDirectoryListBox::Rebuild() {
   std::string path;
   QListWidgetItem* current = item(0);
   for (const auto& part : std::filesystem::path(directory_).relative_path()) {
-    path += "/" + part.string();
+    // Appended one piece at a time: '"/" + part' trips a false -Wrestrict of GCC 12 at -O3.
+    path += '/';
+    path += part.string();
     current = add_row(path, part.string(), ++depth);
   }
   current->setSelected(true);

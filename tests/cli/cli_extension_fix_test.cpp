@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/deep_tree.h"
+#include "tests/cli/sync_fault.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,6 +25,7 @@ using testing::Placed;
 using testing::ProcessResult;
 using testing::ReadText;
 using testing::RunCli;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::TextBytes;
 
@@ -44,7 +43,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 class CliExtensionFixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     tree = dir.Name("tree");
     fs::create_directories(tree + "/sub");
     Put("REPORT.TXT", Placed(BinaryBytes(2200), 2081, "Microsoft Word 6"));
@@ -60,8 +58,6 @@ class CliExtensionFixTest : public ::testing::Test {
     Put("README", TextBytes(20));
     before = Snapshot(tree);
   }
-  void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
-
   void Put(const std::string& name, const testing::Bytes& bytes) {
     dir.Write("tree/" + name, bytes);
   }
@@ -83,9 +79,13 @@ class CliExtensionFixTest : public ::testing::Test {
            ": not renamed, its kind has no extension\n";
   }
 
+  void TearDown() override { fs::current_path(start); }
+
+  const fs::path start = fs::current_path();
   Locale english{"C.UTF-8"};
   TempDir dir;
   TempDir state;
+  ScopedEnv state_home{"XDG_STATE_HOME", state.path().string()};
   std::string tree;
   std::map<std::string, std::string> before;
 };
@@ -188,14 +188,12 @@ TEST_F(CliExtensionFixTest, TheDefaultJournalIsANewFileInTheStateFolder) {
 
   // Without XDG_STATE_HOME (or with a relative one), under the home folder.
   const TempDir home;
-  const std::string real_home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
-  ::setenv("HOME", home.path().c_str(), 1);
-  ::setenv("XDG_STATE_HOME", "relative/state", 1);
+  const ScopedEnv home_folder("HOME", home.path().string());
+  const ScopedEnv relative("XDG_STATE_HOME", "relative/state");
   EXPECT_EQ(RunCli({"--fix", In("REPORT.TXT")}).status, 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / ".local/state/qorvinta"),
                           fs::directory_iterator()),
             1);
-  ::setenv("HOME", real_home.c_str(), 1);
 }
 
 // A run killed at any moment leaves a journal that undoes exactly the renames that happened:
@@ -234,42 +232,19 @@ TEST_F(CliExtensionFixTest, AJournalCutShortStillUndoesWhatWasRenamed) {
 }
 
 // What a fix run writes to standard error when no file may grow beyond max_file_bytes.
-ProcessResult FixWithFilesLimitedTo(rlim_t max_file_bytes, std::vector<std::string> args) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    // A write past the limit then fails with EFBIG instead of ending the process; a pipe
-    // knows no such limit.
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{max_file_bytes, RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    args.insert(args.begin(), "qorvinta-identify");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::FILE* out = std::fopen("/dev/null", "w");
-    std::FILE* err = ::fdopen(pipe_fds[1], "w");
-    if (out == nullptr || err == nullptr) ::_exit(127);
-    const int status = RunIdentifyCli(static_cast<int>(args.size()), argv.data(), out, err);
-    std::fclose(err);
-    ::_exit(status);
-  }
-  ::close(pipe_fds[1]);
-  ProcessResult result;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    result.err.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+ProcessResult FixWithFilesLimitedTo(rlim_t max_file_bytes, const std::vector<std::string>& args) {
+  return testing::RunChild(
+      [&] {
+        const ProcessResult r = RunCli(args);
+        // The limit held for the run; the report of it is written without one.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+        return r.status;
+      },
+      {.max_file_size = max_file_bytes});
 }
 
 // The rename waits for its journal entry: when the journal or an entry cannot be written,
@@ -294,7 +269,7 @@ TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
     const ProcessResult r = FixWithFilesLimitedTo(
         c.limit,
         {"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 1) << r.failure;
     EXPECT_EQ(r.err, c.journal_stays ? failed + "qorvinta-identify: undo journal: " + journal + "\n"
                                      : failed);
     EXPECT_EQ(Snapshot(tree), before);
@@ -345,6 +320,82 @@ TEST_F(CliExtensionFixTest, UndoLeavesWhatItCannotRenameBackAndSaysWhy) {
   EXPECT_EQ(RunCli({"--undo", In("README")}).err,
             "qorvinta-identify: " + In("README") + ": cannot read the journal\n");
   EXPECT_EQ(RunCli({"--undo", journal, In("README")}).status, 2);
+}
+
+// Each entry must be on the disk before its rename. When a sync of the journal fails, the
+// entry may be lost, and so may whatever the journal says after it (a disk that lost a write
+// may well report the next sync as a success): nothing more is renamed.
+TEST_F(CliExtensionFixTest, NoRenameOnceTheJournalFailsToReachTheDisk) {
+  struct Case {
+    const char* what;
+    int failing_syncs;
+  };
+  const Case cases[] = {{"every sync fails", -1}, {"one sync fails, the later ones succeed", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string journal = dir.Name(std::string(c.what) + ".journal");
+    ProcessResult r;
+    {
+      // The journal's first line goes through; its first entry does not.
+      const testing::FailingSyncs fault(40, c.failing_syncs);
+      r = RunCli(
+          {"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("cannot write the undo journal"), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(tree), before);
+  }
+}
+
+// Hundreds of renames with long names: the journal is larger than any buffer of one read.
+TEST_F(CliExtensionFixTest, UndoRestoresEveryFileOfALargeJournal) {
+  const std::string many = dir.Name("many");
+  fs::create_directory(many);
+  for (int i = 0; i < 200; ++i) {
+    dir.Write("many/" + std::to_string(1000 + i) + std::string(200, 'n') + ".txt",
+              Placed(BinaryBytes(40), 1, "GIF89a"));
+  }
+  const auto many_before = Snapshot(many);
+  const std::string journal = dir.Name("many.journal");
+  const ProcessResult fix = RunCli({"--fix", "-r", "--journal", journal, many});
+  EXPECT_EQ(fix.status, 0) << fix.err;
+  ASSERT_GT(fs::file_size(journal), 64u << 10);
+  for (const auto& [name, bytes] : Snapshot(many)) EXPECT_TRUE(name.ends_with(".gif")) << name;
+
+  const ProcessResult undo = RunCli({"--undo", journal});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Snapshot(many), many_before);
+}
+
+// The journal names the files so that they are found from any working folder.
+TEST_F(CliExtensionFixTest, AJournalOfRelativeNamesIsUndoneFromAnotherWorkingFolder) {
+  const std::string journal = dir.Name("relative.journal");
+  fs::current_path(dir.path());
+  const ProcessResult fix =
+      RunCli({"--fix", "--journal", journal, "tree/REPORT.TXT", "tree/sub/LIB.bin"});
+  EXPECT_EQ(fix.status, 0) << fix.err;
+  ASSERT_TRUE(fs::exists(In("REPORT.doc")));
+  fs::current_path(tree + "/sub");
+  const ProcessResult undo = RunCli({"--undo", journal});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Snapshot(tree), before);
+}
+
+// A dry run of the undo says what the undo then does, what it cannot do included, and ends
+// with the same status.
+TEST_F(CliExtensionFixTest, ADryRunOfTheUndoReportsWhatTheUndoDoes) {
+  const std::string journal = dir.Name("fix.journal");
+  RunCli({"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+  fs::rename(In("REPORT.doc"), In("moved away"));         // the renamed file is gone
+  dir.Write("tree/photo.jpg", std::string("new photo"));  // the old name is taken
+  const ProcessResult preview = RunCli({"--undo", journal, "--dry-run"});
+  const ProcessResult undo = RunCli({"--undo", journal});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_NE(undo.err.find("the old name is taken"), std::string::npos) << undo.err;
+  EXPECT_EQ(preview.status, undo.status);
+  EXPECT_EQ(preview.out, undo.out);
+  EXPECT_EQ(preview.err, undo.err);
 }
 
 // A full stop that begins a name marks a hidden file, not an extension.

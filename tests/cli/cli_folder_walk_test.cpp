@@ -17,10 +17,10 @@ namespace qorvinta {
 namespace {
 
 using testing::BinaryBytes;
+using testing::ChildSetup;
 using testing::Locale;
 using testing::Placed;
 using testing::ProcessResult;
-using testing::ProcessSetup;
 using testing::RunCli;
 using testing::RunProgram;
 using testing::Stdout;
@@ -44,7 +44,7 @@ class CliFolderWalkTest : public ::testing::Test {
     fs::create_symlink("b.gif", root + "/link-to-file");
     fs::create_directory(root + "/locked");
     dir.Write("tree/locked/secret", TextBytes(10));
-    fs::permissions(root + "/locked", fs::perms(0700));  // root's alone
+    fs::permissions(root + "/locked", fs::perms::none);  // root's alone
     fs::create_symlink(".", root + "/loop");             // a link to a folder is not walked
     fs::create_symlink("..", root + "/a/up");
     ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0644), 0);  // never opened
@@ -66,8 +66,8 @@ class CliFolderWalkTest : public ::testing::Test {
 
 TEST_F(CliFolderWalkTest, WalksEveryOrdinaryFileInByteOrderTheSameForAnyJobCount) {
   for (const char* jobs : {"-j1", "-j8"}) {
-    const ProcessResult r = RunProgram(
-        {"--kind", "-r", jobs, root}, ProcessSetup{.out = Stdout::SameAsStderr, .as_nobody = true});
+    const ProcessResult r = RunProgram({"--kind", "-r", jobs, root},
+                                       ChildSetup{.out = Stdout::SameAsStderr, .as_nobody = true});
     EXPECT_EQ(r.status, 1) << jobs;
     EXPECT_EQ(r.err, Expected()) << jobs;
   }
@@ -91,7 +91,7 @@ TEST_F(CliFolderWalkTest, WithoutRecursiveAFolderIsReported) {
 
 TEST_F(CliFolderWalkTest, AFolderThatCannotBeReadAtTheTopIsReported) {
   const ProcessResult r = RunProgram({"--kind", "-r", root + "/locked", root + "/b.gif"},
-                                     ProcessSetup{.as_nobody = true});
+                                     ChildSetup{.as_nobody = true});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "108\t" + root + "/b.gif\n");
   EXPECT_EQ(r.err, "qorvinta-identify: " + root + "/locked: cannot read the folder\n");
@@ -153,12 +153,56 @@ TEST(CliDeepFolderWalkTest, NeitherDepthNorPathLengthLimitsTheWalk) {
   const std::string bottom = path + "/bottom";
   ASSERT_GT(bottom.size(), static_cast<std::size_t>(PATH_MAX));
 
-  const ProcessResult r = RunProgram({"--kind", "-r", root}, ProcessSetup{.max_open_files = 24});
+  const ProcessResult r = RunProgram({"--kind", "-r", root}, ChildSetup{.max_open_files = 24});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // A folder's subfolder ("121...") comes before its "middle.txt", in byte order.
   EXPECT_EQ(r.out, "105\t" + bottom + "\n1\t" + middle + "\n1\t" + root + "/z.txt\n");
 
+  testing::RemoveBelow(root);
+}
+
+// The system takes a path of at most PATH_MAX - 1 bytes: files whose paths lie just below,
+// at and just above that length are found, identified, renamed and renamed back alike.
+TEST(CliDeepFolderWalkTest, PathsAroundTheLongestTheSystemTakes) {
+  const Locale english("C.UTF-8");
+  TempDir dir;
+  const std::string root = dir.Name("deep");
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  int levels = 1;
+  while (dir.Name("deep").size() + 101 * levels < 3900) ++levels;
+  {
+    const testing::DeepFolder deep(root, levels);
+    ASSERT_GE(deep.path().size(), 3900u);
+    ASSERT_LT(deep.path().size(), 4001u);
+    std::string expected_kinds;
+    std::string expected_fix;
+    std::vector<std::string> renamed;
+    char letter = 'a';
+    for (const std::size_t length : {PATH_MAX - 1, PATH_MAX, PATH_MAX + 1}) {
+      // Byte order of the names is the order of their lengths.
+      const std::string name = std::string(length - deep.path().size() - 1 - 4, letter++) + ".txt";
+      const std::string path = deep.path() + "/" + name;
+      ASSERT_EQ(path.size(), length);
+      ASSERT_TRUE(deep.Write(name.c_str(), Placed(BinaryBytes(20), 1, "GIF89a")));
+      renamed.push_back(name.substr(0, name.size() - 4) + ".gif");
+      expected_kinds += "108\t" + path + "\n";
+      expected_fix += path + " -> " + deep.path() + "/" + renamed.back() + "\n";
+    }
+    const ProcessResult kinds = RunCli({"--kind", "-r", root});
+    EXPECT_EQ(kinds.status, 0) << kinds.err;
+    EXPECT_EQ(kinds.out, expected_kinds);
+
+    const std::string journal = dir.Name("journal");
+    const ProcessResult fix = RunCli({"--fix", "-r", "--journal", journal, root});
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_EQ(fix.out, expected_fix);
+    for (const std::string& name : renamed) EXPECT_TRUE(deep.Exists(name.c_str())) << name.size();
+
+    const ProcessResult undo = RunCli({"--undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(RunCli({"--kind", "-r", root}).out, expected_kinds);
+  }
   testing::RemoveBelow(root);
 }
 

@@ -11,10 +11,10 @@ namespace qorvinta {
 namespace {
 
 using testing::BinaryBytes;
+using testing::ChildSetup;
 using testing::Locale;
 using testing::Placed;
 using testing::ProcessResult;
-using testing::ProcessSetup;
 using testing::RunCli;
 using testing::RunProgram;
 using testing::Stdout;
@@ -82,12 +82,12 @@ class CliMessagesTest : public ::testing::Test {
 
 // A name that names no ordinary file says what it names instead.
 TEST_F(CliMessagesTest, EachKindOfNonFileGetsItsOwnMessage) {
-  // Everyone may look into the folder, except into "locked".
+  // Everyone may look into the folder; no one but root into "locked".
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   ASSERT_EQ(::mkfifo(dir.Name("pipe").c_str(), 0644), 0);
   std::filesystem::create_directory(dir.Name("locked"));
   dir.Write("locked/inside", TextBytes(10));
-  std::filesystem::permissions(dir.Name("locked"), std::filesystem::perms(0700));
+  std::filesystem::permissions(dir.Name("locked"), std::filesystem::perms::none);
   struct Case {
     std::string name;
     std::string english;
@@ -111,7 +111,7 @@ TEST_F(CliMessagesTest, EachKindOfNonFileGetsItsOwnMessage) {
           "qorvinta-identify: " + c.name + ": " + (japanese ? c.japanese : c.english) + "\n";
     }
     args.push_back(text);
-    const ProcessResult r = RunProgram(args, ProcessSetup{.as_nobody = true});
+    const ProcessResult r = RunProgram(args, ChildSetup{.as_nobody = true});
     EXPECT_EQ(r.status, 1) << lang;
     EXPECT_EQ(r.out, "1\t" + text + "\n") << lang;
     EXPECT_EQ(r.err, expected_err) << lang;
@@ -136,6 +136,9 @@ TEST_F(CliMessagesTest, ControlCharactersOfNamesAreEscapedInMessages) {
       {"csi\xc2\x9b"
        "2J nel\xc2\x85 nbsp\xc2\xa0",
        "csi\\xC2\\x9B2J nel\\xC2\\x85 nbsp\xc2\xa0"},  // C1 controls
+      // The whole C1 range, from its first to its last; U+007F and U+00A0 lie around it.
+      {"first\xc2\x80 last\xc2\x9f", "first\\xC2\\x80 last\\xC2\\x9F"},
+      {"after\xc2\xa0 before\x7f", "after\xc2\xa0 before\\x7F"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = RunCli({dir.Name(c.name)});
@@ -193,7 +196,7 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
       {{"--fix", "--dry-run", gif}, Stdout::DevFull},
   };
   for (const Case& c : cases) {
-    const ProcessResult r = RunProgram(c.args, ProcessSetup{.out = c.out});
+    const ProcessResult r = RunProgram(c.args, ChildSetup{.out = c.out});
     const std::string where = c.args[0] + (c.out == Stdout::Closed ? " >&-" : " >/dev/full");
     EXPECT_EQ(r.status, 1) << where;
     EXPECT_EQ(r.err, "qorvinta-identify: cannot write the output\n") << where;
@@ -202,7 +205,7 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
   // journal, and undoes the rename.
   const std::string journal = dir.Name("fix.journal");
   const ProcessResult fix =
-      RunProgram({"--fix", "--journal", journal, gif}, ProcessSetup{.out = Stdout::Closed});
+      RunProgram({"--fix", "--journal", journal, gif}, ChildSetup{.out = Stdout::Closed});
   EXPECT_EQ(fix.status, 1);
   EXPECT_EQ(fix.err, "qorvinta-identify: undo journal: " + journal +
                          "\nqorvinta-identify: cannot write the output\n");
@@ -227,7 +230,7 @@ TEST_F(CliMessagesTest, ANameWithANulByteNamesNoFile) {
 TEST_F(CliMessagesTest, AListFromAClosedStandardInputFails) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--kind", "-f", "-"}, {"--kind", "-0", "-f", "-"}}) {
-    const ProcessResult r = RunProgram(args, ProcessSetup{.close_stdin = true});
+    const ProcessResult r = RunProgram(args, ChildSetup{.close_stdin = true});
     EXPECT_EQ(r.status, 1) << args[1];
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "qorvinta-identify: -: cannot read the list\n") << args[1];
@@ -238,7 +241,7 @@ TEST_F(CliMessagesTest, AListFromAClosedStandardInputFails) {
 TEST_F(CliMessagesTest, RecordsAndMessagesKeepTheOrderOfTheNamesOnOneStream) {
   const ProcessResult r =
       RunProgram({"--kind", text, dir.Name("gone"), gif, dir.Name("folder"), text},
-                 ProcessSetup{.out = Stdout::SameAsStderr});
+                 ChildSetup{.out = Stdout::SameAsStderr});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "1\t" + text + "\nqorvinta-identify: " + dir.Name("gone") +
                        ": no such file\n108\t" + gif + "\nqorvinta-identify: " +
@@ -250,7 +253,7 @@ TEST_F(CliMessagesTest, Print0EndsEveryRecordInNul) {
   const std::string forged = dir.Write("notes\n113\treport.xls", TextBytes(10));
   const std::string list = dir.Write("list0", forged + '\0' + gif + '\0');
   const ProcessResult r =
-      RunProgram({"--kind", "-0", "-f", "-", "--print0"}, ProcessSetup{.stdin_path = list});
+      RunProgram({"--kind", "-0", "-f", "-", "--print0"}, ChildSetup{.stdin_path = list});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1\t" + forged + '\0' + "108\t" + gif + '\0');
   EXPECT_EQ(RunCli({"--brief", "--print0", text, gif}).out,

@@ -19,6 +19,7 @@ using testing::KindFile;
 using testing::Locale;
 using testing::ProcessResult;
 using testing::RunCli;
+using testing::RunCliUnprivileged;
 using testing::TempDir;
 using testing::TextBytes;
 
@@ -33,8 +34,11 @@ class CliOutputFormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     files = testing::WriteOneFileOfEachKind(dir);
-    // A write-only sysfs file: not empty, and no one may open it for reading, root included.
-    files.insert(files.begin(), KindFile{-1, "/sys/bus/platform/drivers_probe"});
+    // A file the user may not read: the forms that list it run as an ordinary user.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    const std::string unreadable = dir.Write("unreadable", testing::TextBytes(40));
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    files.insert(files.begin(), KindFile{-1, unreadable});
     for (const KindFile& f : files) names.push_back(f.path);
   }
   // What the kind table says of the kind of a file: the words a script sees.
@@ -53,12 +57,12 @@ TEST_F(CliOutputFormsTest, LabelAndMimeTypeOfEveryKind) {
   ASSERT_EQ(files.size(), KindTable.size());
   std::vector<std::string> args = names;
   args.insert(args.begin(), "--label");
-  const std::vector<std::string> labels = Lines(RunCli(args).out);
+  const std::vector<std::string> labels = Lines(RunCliUnprivileged(args).out);
   args[0] = "--mime-type";
-  const std::vector<std::string> mimes = Lines(RunCli(args).out);
+  const std::vector<std::string> mimes = Lines(RunCliUnprivileged(args).out);
   args[0] = "-i";
   args.insert(args.begin(), "-b");
-  const std::vector<std::string> brief_mimes = Lines(RunCli(args).out);
+  const std::vector<std::string> brief_mimes = Lines(RunCliUnprivileged(args).out);
   ASSERT_EQ(labels.size(), files.size());
   ASSERT_EQ(mimes.size(), files.size());
   ASSERT_EQ(brief_mimes.size(), files.size());
@@ -98,8 +102,8 @@ TEST_F(CliOutputFormsTest, VersionAndBrief) {
 TEST_F(CliOutputFormsTest, JsonLinesParseBackForEveryKind) {
   std::vector<std::string> args = names;
   args.insert(args.begin(), "--jsonl");
-  const ProcessResult r = RunCli(args);
-  EXPECT_EQ(r.status, 1);  // the unreadable one
+  const ProcessResult r = RunCliUnprivileged(args);
+  EXPECT_EQ(r.status, 1) << r.failure;  // the unreadable one
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -7,7 +7,7 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/support/byte_fixtures.h"
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
@@ -32,6 +32,9 @@ class IdentifyCliTest : public ::testing::Test {
     odd = dir.Write("caf\xe9.exe", Placed(BinaryBytes(60), 1, "MZ"));  // not UTF-8
     std::filesystem::create_directory(dir.Name("folder"));
   }
+  void TearDown() override { std::filesystem::current_path(start); }
+
+  const std::filesystem::path start = std::filesystem::current_path();
   Locale japanese{"ja_JP.UTF-8"};
   TempDir dir;
   std::string text, gif, excel, odd;
@@ -64,13 +67,16 @@ TEST_F(IdentifyCliTest, MissingAndNonRegularNamesAreReportedAndTheRestGoOn) {
 }
 
 TEST_F(IdentifyCliTest, UnreadableFilePrintsMinusOneAndFails) {
-  // A write-only sysfs file: not empty, and no one may open it for reading, root included.
-  const std::string unreadable = "/sys/bus/platform/drivers_probe";
-  const ProcessResult r = RunCli({unreadable, text});
-  EXPECT_EQ(r.status, 1);
+  // A file the user may not read (root reads every file: the program runs as nobody).
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  const std::string unreadable = dir.Write("locked", TextBytes(50));
+  std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+  const ProcessResult r = testing::RunProgram({unreadable, text}, {.as_nobody = true});
+  EXPECT_EQ(r.status, 1) << r.failure;
   EXPECT_EQ(r.out, unreadable + ": このファイルは実行中のため判別不能です。\n" + text +
                        ": これはテキスト(TXT)ファイルです。\n");
-  EXPECT_EQ(RunCli({"--kind", unreadable}).out, "-1\t" + unreadable + "\n");
+  EXPECT_EQ(testing::RunProgram({"--kind", unreadable}, {.as_nobody = true}).out,
+            "-1\t" + unreadable + "\n");
 }
 
 TEST_F(IdentifyCliTest, UsageErrorsAndHelp) {
@@ -99,7 +105,6 @@ TEST_F(IdentifyCliTest, DoubleDashAndLoneDashAreNames) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "これはテキスト(TXT)ファイルです。\n");
   EXPECT_EQ(r.err, "qorvinta-identify: -: ファイルが存在しません\n");
-  std::filesystem::current_path("/");
 }
 
 // The installed program, started as a user would.
@@ -130,7 +135,8 @@ TEST_F(IdentifyCliTest, NamesFromAListInOrderThenTheArguments) {
 
 TEST_F(IdentifyCliTest, ListFromStandardInput) {
   const std::string list = dir.Write("list.txt", text + "\n" + gif + "\n");
-  const ProcessResult r = RunProcess({QORVINTA_IDENTIFY_PATH, "--kind", "-f", "-"}, list);
+  const ProcessResult r =
+      RunProcess({QORVINTA_IDENTIFY_PATH, "--kind", "-f", "-"}, {.stdin_path = list});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1\t" + text + "\n108\t" + gif + "\n");
 }

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "engine/file_type_table.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/kind_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace qorvinta {
 namespace {
@@ -92,6 +101,89 @@ TEST(MismatchTableTest, AnExtensionBelongsToOneFormat) {
         for (std::string_view y : b.accepted) EXPECT_NE(x, y) << a.code << " " << b.code;
       }
     }
+  }
+}
+
+// The extensions the manual page's EXTENSIONS section names for each kind. The section
+// names a format ("Word", "JPEG", ...), then its extensions in .B and .BR lines.
+std::map<KindCode, std::set<std::string>> ExtensionsTheManualLists(const std::string& page,
+                                                                   const std::string& section) {
+  const std::map<std::string, std::vector<KindCode>> formats = {
+      {"Word", {101, 112}}, {"Excel", {102, 113}}, {"BMP", {103}},  {"MZ", {105}},  {"LZH", {106}},
+      {"JPEG", {107}},      {"GIF", {108}},        {"MAKI", {109}}, {"ZIP", {110}}, {"CAB", {111}},
+  };
+  const auto ascii_words = [](const std::string& line) {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < line.size();) {
+      const auto alnum = [&](std::size_t at) {
+        const char c = line[at];
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      };
+      if (!alnum(i)) {
+        ++i;
+        continue;
+      }
+      const std::size_t start = i;
+      while (i < line.size() && alnum(i)) ++i;
+      words.push_back(line.substr(start, i - start));
+    }
+    return words;
+  };
+  std::map<KindCode, std::set<std::string>> listed;
+  std::ifstream in(page);
+  bool inside = false;
+  const std::vector<KindCode>* kinds = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(".SH ")) {
+      inside = line == ".SH " + section;
+      continue;
+    }
+    if (!inside) continue;
+    if (line == ".PP") break;  // what follows is about the kinds without a signature
+    if (line.starts_with(".B ") || line.starts_with(".BR ")) {
+      for (const std::string& word : ascii_words(line.substr(line.find(' ')))) {
+        if (kinds == nullptr) continue;
+        for (const KindCode kind : *kinds) listed[kind].insert(word);
+      }
+      continue;
+    }
+    // A line of text names the format of the lines that follow, if it names one.
+    for (const std::string& word : ascii_words(line)) {
+      if (const auto it = formats.find(word); it != formats.end()) kinds = &it->second;
+    }
+  }
+  return listed;
+}
+
+// A file of every kind under each extension the manual pages say the kind accepts: none of
+// them is listed as a mismatch.
+TEST(MismatchTableTest, EveryExtensionTheManualListsIsAccepted) {
+  const testing::Locale english("C.UTF-8");
+  testing::TempDir dir;
+  std::map<KindCode, std::string> content;
+  for (const testing::KindFile& file : testing::WriteOneFileOfEachKind(dir)) {
+    content[file.kind] = testing::ReadText(file.path);
+  }
+  const std::string source = QORVINTA_SOURCE_DIR;
+  const std::pair<std::string, std::string> pages[] = {
+      {source + "/man/man1/qorvinta-identify.1", "EXTENSIONS"},
+      {source + "/man/ja/man1/qorvinta-identify.1", "拡張子"},
+  };
+  for (const auto& [page, section] : pages) {
+    SCOPED_TRACE(page);
+    const auto listed = ExtensionsTheManualLists(page, section);
+    ASSERT_EQ(listed.size(), 12u);  // every kind with a signature but Rupo
+    std::vector<std::string> args = {"--mismatch", "--kind"};
+    for (const auto& [kind, extensions] : listed) {
+      ASSERT_FALSE(extensions.empty()) << kind;
+      for (const std::string& extension : extensions) {
+        args.push_back(dir.Write(std::to_string(kind) + "." + extension, content.at(kind)));
+      }
+    }
+    EXPECT_GT(args.size(), 40u);
+    const testing::ProcessResult r = testing::RunCli(args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
   }
 }
 

@@ -9,9 +9,9 @@
 #include "commands/identify_file.h"
 #include "platform/posix_file_reader.h"
 #include "tests/support/byte_fixtures.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fake_user_interface.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/unprivileged.h"
 
 namespace qorvinta {
 namespace {
@@ -108,18 +108,36 @@ TEST_F(FileCommandsTest, RefusalsAndTheRightExtensionAskNothing) {
       {"DOC.RUPO", Rupo, RupoNotChanged},
       {"blob.bin", BinaryBytes(100), OtherNotChanged},
       {"empty.txt", Bytes{}, OtherNotChanged},
-      // A write-only sysfs file: not empty, and no one may open it for reading.
-      {"/sys/bus/platform/drivers_probe", {}, UnreadableNotChanged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = c.name[0] == '/' ? c.name : dir.Write(c.name, c.bytes);
+    const std::string path = dir.Write(c.name, c.bytes);
     ui.boxes.clear();
     Correct(path);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(ui.result, c.result);
     EXPECT_TRUE(fs::exists(path));
   }
+}
+
+// A file the user may not read, in a folder the user may write: its kind is unknown, so it
+// keeps its name.
+TEST_F(FileCommandsTest, AnUnreadableFileIsNotRenamed) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  fs::create_directory(dir.Name("mine"));
+  testing::GiveToUnprivileged(dir.Name("mine").c_str());
+  const std::string path = dir.Write("mine/locked.TXT", WordSix);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const int result = testing::RunUnprivileged([&] {
+    FakeUserInterface child_ui;
+    child_ui.answers = {IDYES};
+    PosixFileReader child_files;
+    CorrectExtension(path, child_ui, child_files);
+    return child_ui.boxes.empty() && child_ui.result == UnreadableNotChanged ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(dir.Name("mine/locked.doc")));
 }
 
 TEST_F(FileCommandsTest, NoLeavesFileAndResultBox) {
@@ -239,15 +257,9 @@ TEST_F(FileCommandsTest, DeleteAsksAndRemovesOnlyOnYes) {
 }
 
 TEST_F(FileCommandsTest, RefusedDeleteSaysSoAndKeepsTheFile) {
-  // The kernel refuses to unlink a process's memory file, whoever asks.
-  ui.answers = {IDYES};
-  Delete("/proc/self/mem");
-  EXPECT_EQ(ui.result, "実行中のため削除できませんでした。");
-
   // A file nobody may write is read-only: refused, also for root.
   const std::string read_only = dir.Write("read only.txt", TextBytes(5));
   ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
-  ui.result = "前の結果";
   ui.answers = {IDYES};
   Delete(read_only);
   EXPECT_EQ(ui.result, "実行中のため削除できませんでした。");

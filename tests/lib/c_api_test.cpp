@@ -9,8 +9,8 @@
 #include "engine/file_type_table.h"
 #include "engine/kind_sentences.h"
 #include "tests/support/byte_fixtures.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/unprivileged.h"
 
 namespace qorvinta {
 namespace {

@@ -162,7 +162,8 @@ TEST(RemoveFile, RefusesAFileNobodyMayWrite) {
   for (const Case c :
        {Case{0444, false}, Case{0, false}, Case{0200, true}, Case{0464, true}, Case{0446, true}}) {
     SCOPED_TRACE(c.mode);
-    const std::string file = dir.Write("f", std::string("x"));
+    // A name of its own: a file left by a case before may be one this user cannot write.
+    const std::string file = dir.Write("f" + std::to_string(c.mode), std::string("x"));
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     EXPECT_EQ(RemoveFile(file), c.removed);
     EXPECT_EQ(fs::exists(file), !c.removed);

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "engine/read_kind.h"
 #include "tests/support/byte_fixtures.h"
-#include "tests/support/run_within.h"
+#include "tests/support/child_process.h"
+#include "tests/support/device_node.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
@@ -160,8 +161,14 @@ TEST(PosixFileReader, NameSwappedAfterTheTestNamesNoFile) {
   const std::string fifo = dir.Name("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string target = dir.Name("target");
+  // A device of the test's own stands for /dev/zero.
+  const std::string zero = dir.Name("zero");
+  if (!testing::MakeZeroDevice(zero)) {
+    std::cout << testing::NoDeviceNodeHere << "\n";
+    ASSERT_EQ(::mkfifo(zero.c_str(), 0600), 0);
+  }
   const std::pair<const char*, std::function<void()>> swaps[] = {
-      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", target); }},
+      {"link to a device", [&] { std::filesystem::create_symlink(zero, target); }},
       {"FIFO", [&] { std::filesystem::create_symlink(fifo, target); }},
       {"another file", [&] { std::filesystem::rename(other, target); }},
   };
@@ -196,17 +203,11 @@ TEST(PosixFileReader, FileWithoutReadPermissionIsUnreadable) {
   const std::string file = dir.Write("secret", TextBytes(10));
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
   // Root reads every file: check as an ordinary user in a child process.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
-    PosixFileReader files;
-    ::_exit(files.IsRegularFile(file) && ReadKind(files, file) == KindUnreadable ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::RunUnprivileged([&] {
+              PosixFileReader files;
+              return files.IsRegularFile(file) && ReadKind(files, file) == KindUnreadable ? 0 : 1;
+            }),
+            0);
 }
 
 }  // namespace

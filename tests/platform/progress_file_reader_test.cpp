@@ -1,13 +1,16 @@
 #include "platform/progress_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <iostream>
 #include <optional>
 
 #include "platform/posix_file_reader.h"
 #include "tests/support/byte_fixtures.h"
+#include "tests/support/device_node.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
@@ -62,9 +65,15 @@ TEST(ProgressFileReader, PassesOnWhatTheExistenceTestSaw) {
   EXPECT_EQ(reader.Percent(), 100);
   EXPECT_TRUE(reader.Close());
 
+  // A device of the test's own stands for /dev/zero.
+  const std::string zero = dir.Name("zero");
+  if (!testing::MakeZeroDevice(zero)) {
+    std::cout << testing::NoDeviceNodeHere << "\n";
+    ASSERT_EQ(::mkfifo(zero.c_str(), 0600), 0);
+  }
   ASSERT_TRUE(reader.IsRegularFile(file));
   ASSERT_EQ(::unlink(file.c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0);
+  ASSERT_EQ(::symlink(zero.c_str(), file.c_str()), 0);
   EXPECT_FALSE(reader.Open(file));
   EXPECT_TRUE(reader.OpenFoundNoFile());
 }

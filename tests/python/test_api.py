@@ -1,9 +1,10 @@
 """The qorvinta package: identify, identify_bytes, identify_many and the kind tables."""
 
+import errno
 import os
 import pathlib
 import pickle
-import subprocess
+import signal
 import tempfile
 import threading
 import time
@@ -13,6 +14,7 @@ import qorvinta
 
 GIF = b"GIF89a" + bytes(range(1, 60))
 ZIP = b"PK\x03\x04" + b"\x01" * 60
+NOBODY = 65534  # the user id of "nobody"
 COMPOUND = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\x01" * 8992
 
 
@@ -29,6 +31,35 @@ CONTENTS = [
     ("zip", ZIP, 110),
     ("excel in a compound file", placed(COMPOUND, 3000, b"Microsoft Excel"), 113),
 ]
+
+
+def run_unprivileged(body):
+    """body() in a child process as an ordinary user (nobody when the tests run as root),
+    for whom permissions hold; its result comes back by pickle. The child has the package
+    loaded already, so the build tree need not be reachable for that user."""
+    reading, writing = os.pipe()
+    child = os.fork()
+    if child == 0:
+        status = 1
+        try:
+            os.close(reading)
+            signal.alarm(60)
+            if os.geteuid() == 0:
+                os.setgroups([])
+                os.setgid(NOBODY)
+                os.setuid(NOBODY)
+            with os.fdopen(writing, "wb") as out:
+                pickle.dump(body(), out)
+            status = 0
+        finally:
+            os._exit(status)
+    os.close(writing)
+    with os.fdopen(reading, "rb") as answer:
+        data = answer.read()
+    _, status = os.waitpid(child, 0)
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        raise AssertionError(f"the unprivileged child failed (wait status {status})")
+    return pickle.loads(data)
 
 
 class Tree(unittest.TestCase):
@@ -97,7 +128,6 @@ class IdentifyTest(Tree):
                 self.assertEqual(raised.exception.filename, name)
 
     def test_unsearchable_folder_raises_permission_error(self):
-        # As an ordinary user (nobody when the tests run as root), in a child process.
         closed = os.path.join(self.dir, "closed")
         os.mkdir(closed)
         locked = self.write("locked", b"text")
@@ -105,21 +135,24 @@ class IdentifyTest(Tree):
         os.chmod(closed, 0)
         os.chmod(locked, 0)
         os.chmod(self.dir, 0o755)
-        script = (
-            "import os, sys, qorvinta\n"
-            "if os.geteuid() == 0:\n"
-            "    os.setgid(65534); os.setuid(65534)\n"
-            "try:\n"
-            "    qorvinta.identify(sys.argv[1])\n"
-            "    sys.exit('no error')\n"
-            "except PermissionError:\n"
-            "    pass\n"
-            "assert qorvinta.identify(sys.argv[2]).label == 'unreadable'\n"
-        )
+
+        def as_user():
+            problems = []
+            try:
+                qorvinta.identify(inside)
+                problems.append("identify raised nothing")
+            except PermissionError as error:
+                if (error.errno, error.filename) != (errno.EACCES, inside):
+                    problems.append(f"identify: {error.errno}, {error.filename!r}")
+            many = qorvinta.identify_many([inside, locked])
+            if not isinstance(many[0], PermissionError) or many[0].errno != errno.EACCES:
+                problems.append(f"identify_many: {many[0]!r}")
+            if qorvinta.identify(locked).label != "unreadable":
+                problems.append("a file the user may not read is readable")
+            return problems
+
         try:
-            subprocess.run(
-                ["/usr/bin/python3", "-c", script, inside, locked], check=True, timeout=60
-            )
+            self.assertEqual(run_unprivileged(as_user), [])
         finally:
             os.chmod(closed, 0o700)
 

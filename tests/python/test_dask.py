@@ -95,6 +95,31 @@ class DaskTest(unittest.TestCase):
         self.assertIsInstance(pairs[0][1], FileNotFoundError)
         self.assertIsInstance(pairs[1][1], IsADirectoryError)
 
+    def test_partitions_that_are_iterators(self):
+        # A bag made with .map() or read_text() hands each partition over as an iterator,
+        # which can be gone through once only.
+        with tempfile.TemporaryDirectory() as top:
+            gif = os.path.join(top, "picture")
+            text = os.path.join(top, "notes")
+            with open(gif, "wb") as f:
+                f.write(CONTENTS[3])
+            with open(text, "wb") as f:
+                f.write(CONTENTS[0])
+            names = [gif, text, gif, os.path.join(top, "nothing")]
+            listing = os.path.join(top, "names.txt")
+            with open(listing, "w") as f:
+                f.write("".join(name + "\n" for name in names))
+            bags = {
+                "map": db.from_sequence(names, npartitions=2).map(lambda name: name),
+                "read_text": db.read_text(listing).map(str.rstrip),
+            }
+            for how, names_bag in bags.items():
+                with self.subTest(how):
+                    pairs = qorvinta.dask.identify_bag(names_bag).compute(scheduler="sync")
+                    self.assertEqual([path for path, _ in pairs], names)
+                    self.assertEqual([r.kind for _, r in pairs[:3]], [108, 1, 108])
+                    self.assertIsInstance(pairs[3][1], FileNotFoundError)
+
 
 if __name__ == "__main__":
     unittest.main()

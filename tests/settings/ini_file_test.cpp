@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <new>
 
-#include "tests/support/run_within.h"
+#include "tests/support/child_process.h"
+#include "tests/support/device_node.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/unprivileged.h"
 
 // Bytes allocated while counting is on, to check that the cost of a read or a write follows
 // the size of the file.
@@ -212,8 +213,16 @@ std::string OverTheLimit() {
 
 const Squatter Squatters[] = {
     {"FIFO", [](const TempDir&, const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-    {"link to /dev/zero",
-     [](const TempDir&, const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+    {"link to a device",
+     [](const TempDir& dir, const std::string& p) {
+       // A device of the test's own: a write that replaced what the link leads to replaces
+       // this node, never the machine's /dev/zero.
+       if (!testing::MakeZeroDevice(dir.Name("zero"))) {
+         std::cout << testing::NoDeviceNodeHere << "\n";
+         ASSERT_EQ(::mkfifo(dir.Name("zero").c_str(), 0600), 0);
+       }
+       std::filesystem::create_symlink(dir.Name("zero"), p);
+     }},
     {"link to a FIFO",
      [](const TempDir& dir, const std::string& p) {
        ASSERT_EQ(::mkfifo(dir.Name("fifo").c_str(), 0600), 0);
@@ -224,17 +233,23 @@ const Squatter Squatters[] = {
        dir.Write(std::filesystem::path(p).filename().string(), OverTheLimit());
      }}};
 
-// What it is, to check that nothing replaced it.
+// What it is, and what it leads to when it is a link, to check that nothing replaced either.
 std::string Describe(const std::string& path) {
+  const auto describe = [](const struct stat& st) {
+    return std::to_string(st.st_mode) + "/" + std::to_string(st.st_ino) + "/" +
+           std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_nsec);
+  };
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return "nothing";
-  return std::to_string(st.st_mode) + "/" + std::to_string(st.st_ino) + "/" +
-         std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_nsec);
+  std::string text = describe(st);
+  if (S_ISLNK(st.st_mode))
+    text += ::stat(path.c_str(), &st) == 0 ? " -> " + describe(st) : " -> nothing";
+  return text;
 }
 
 // None of them is waited on, read in full or replaced: a read gives the defaults (or, asked
 // to, raises the read error), a write raises the write error. A regression that waits on
-// the FIFO or reads /dev/zero is stopped by the alarm.
+// the FIFO or reads the device without end is stopped by the alarm.
 TEST(TIniFile, WhatIsNoOrdinaryFileWithinTheLimitIsNeitherReadNorReplaced) {
   for (const Squatter& squatter : Squatters) {
     SCOPED_TRACE(squatter.what);

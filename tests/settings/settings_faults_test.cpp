@@ -4,23 +4,24 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <thread>
 
 #include "settings/ini_file.h"
 #include "settings/startup_settings.h"
-#include "tests/support/run_within.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChildProcess;
 using testing::ReadAll;
 using testing::TempDir;
 
@@ -49,30 +50,22 @@ void ExpectWhole(const std::string& path) {
   ASSERT_NE(ini.ReadInteger("Location", "left", -999999), -999999) << text;
 }
 
-pid_t Spawn(const std::function<void()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    body();
-    ::_exit(0);
-  }
-  return child;
-}
-
 TEST(SettingsFaults, ProgramsWritingAtTheSameMomentKeepEachOthersChanges) {
   TempDir dir;
   const std::string folder = dir.path().string() + "/";
   const std::string path = dir.Write("QORVINTA.INI", Original);
   constexpr int Writers = 6;
   constexpr int Rounds = 60;
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<ChildProcess>> children;
   for (int w = 0; w < Writers; ++w) {
-    children.push_back(Spawn([&, w] {
+    children.push_back(std::make_unique<ChildProcess>([&, w] {
       for (int r = 0; r < Rounds; ++r) {
         // As the exit does, plus an entry of this writer's own.
         StoreWindowPosition(
             folder, {static_cast<std::int16_t>(w * 100 + r), static_cast<std::int16_t>(-r)});
         TIniFile(folder + "QORVINTA.INI").WriteInteger("Writers", "w" + std::to_string(w), r);
       }
+      return 0;
     }));
   }
   // Meanwhile the file is always whole.
@@ -80,11 +73,11 @@ TEST(SettingsFaults, ProgramsWritingAtTheSameMomentKeepEachOthersChanges) {
   while (running) {
     ExpectWhole(path);
     running = false;
-    for (const pid_t child : children) {
-      if (::waitpid(child, nullptr, WNOHANG) == 0) running = true;
+    for (const auto& child : children) {
+      if (child->Running()) running = true;
     }
   }
-  for (const pid_t child : children) ::waitpid(child, nullptr, 0);
+  for (const auto& child : children) EXPECT_EQ(child->Wait().status, 0) << child->Wait().failure;
   ExpectWhole(path);
   for (int w = 0; w < Writers; ++w) {
     EXPECT_EQ(TIniFile(path).ReadInteger("Writers", "w" + std::to_string(w), -1), Rounds - 1);
@@ -99,14 +92,15 @@ TEST(SettingsFaults, WriterKilledInTheMiddleLeavesTheOldFileOrTheNew) {
   const std::string path = dir.Write("QORVINTA.INI", Original);
   std::mt19937 random(7);
   for (int attempt = 0; attempt < 40; ++attempt) {
-    const pid_t child = Spawn([&] {
+    ChildProcess writer([&] {
       for (int r = 0;; ++r) {
         StoreWindowPosition(folder, {static_cast<std::int16_t>(r % 30000), 5});
       }
+      return 0;
     });
     std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 3000));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    writer.Kill(SIGKILL);
+    writer.Wait();
     ExpectWhole(path);
   }
   // A temporary file a killed writer left is cleared by the next write.
@@ -123,24 +117,24 @@ TEST(SettingsFaults, LockHeldByAStuckProgramDelaysTheWriteOnlyBriefly) {
   const std::string path = dir.Write("QORVINTA.INI", Original);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = Spawn([&] {
+  ChildProcess holder([&] {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
     [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
     for (;;) ::pause();
   });
+  ::close(ready[1]);  // a holder that gives up ends the read below
   char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << holder.Wait().err;
   EXPECT_EQ(testing::RunWithin(20,
                                [&] {
                                  StoreWindowPosition(folder, {123, -45});
                                  return 0;
                                }),
             0);
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
+  holder.Kill(SIGKILL);
+  holder.Wait();
   ::close(ready[0]);
-  ::close(ready[1]);
   ExpectWhole(path);
   EXPECT_EQ(TIniFile(path).ReadInteger("Location", "top", 0), 123);
   EXPECT_EQ(TIniFile(path).ReadInteger("Location", "left", 0), -45);

@@ -11,41 +11,16 @@
 #include "platform/user_folders.h"
 #include "settings/ini_file.h"
 #include "settings/startup_settings.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/unprivileged.h"
 
 namespace qorvinta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunUnprivileged;
+using testing::ScopedEnv;
 using testing::TempDir;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A machine in a folder: a home folder, a self-contained copy (help page beside the
 // program), an installed copy (prefix/bin beside prefix/share/qorvinta) and a bare copy
@@ -134,25 +109,24 @@ TEST_F(SettingsLocationTest, TheUsersOwnFolder) {
   }
 }
 
+// Files and folders of another user than the one the test runs as are made by root only.
+constexpr const char* OtherUsersFilesNeedRoot =
+    "needs files of another user than nobody: runs only when the tests run as root";
+
 // As the ordinary user: the folder the settings go to, with home as that user's home.
 std::string SettingsFolderAsUser(const std::string& program, const std::string& home, bool& ran) {
-  TempDir answer;
-  fs::permissions(answer.path(), fs::perms::all);
-  const std::string out = answer.Name("folder");
-  ran = RunUnprivileged([&] {
-          ::setenv("HOME", home.c_str(), 1);
-          ::unsetenv("XDG_CONFIG_HOME");
-          FILE* f = std::fopen(out.c_str(), "w");
-          if (f == nullptr) return 1;
-          const std::string folder =
-              SettingsFolderFor(program) + "|" + DefaultSearchFolder(program);
-          std::fputs(folder.c_str(), f);
-          return std::fclose(f) == 0 ? 0 : 1;
-        }) == 0;
-  return testing::ReadText(out);
+  const testing::ProcessResult r = testing::RunChild(
+      [&] {
+        const std::string folder = SettingsFolderFor(program) + "|" + DefaultSearchFolder(program);
+        return std::fputs(folder.c_str(), stdout) >= 0 ? 0 : 1;
+      },
+      {.as_nobody = true, .environment = {{"HOME", home}, {"XDG_CONFIG_HOME", std::nullopt}}});
+  ran = r.status == 0;
+  return r.out;
 }
 
 TEST_F(SettingsLocationTest, SettingsThisUserCannotWriteAreNeverAdopted) {
+  if (::geteuid() != 0) GTEST_SKIP() << OtherUsersFilesNeedRoot;
   GiveAway("home");
   GiveAway("bare");
   struct Case {
@@ -188,6 +162,7 @@ TEST_F(SettingsLocationTest, ASettingsFileMarkedReadOnlyIsNotAdoptedEvenByRoot) 
 }
 
 TEST_F(SettingsLocationTest, ASettingsFileLinkedElsewhereIsJudgedWhereItPoints) {
+  if (::geteuid() != 0) GTEST_SKIP() << OtherUsersFilesNeedRoot;
   fs::create_directories(dir.path() / "shared");
   dir.Write("shared/QORVINTA.INI", std::string("[Dir]\nDir=/\n"));
   fs::create_symlink(dir.path() / "shared/QORVINTA.INI", dir.path() / "bare/QORVINTA.INI");
@@ -228,21 +203,24 @@ TEST_F(SettingsLocationTest, InstalledCopyRunByRootThenByAnOrdinaryUser) {
   GiveAway("home/.config/qorvinta/QORVINTA.CNF");
   const std::string home_dir = Home();
   const std::string program = Installed();
-  EXPECT_EQ(
-      RunUnprivileged([&] {
-        ::setenv("HOME", home_dir.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        try {
-          const std::string folder = SettingsFolderFor(program);
-          const WindowPosition first = LoadStartupSettings(folder, DefaultSearchFolder(program));
-          StoreWindowPosition(folder, {300, 400});
-          const WindowPosition second = LoadStartupSettings(folder, DefaultSearchFolder(program));
-          return first.top == 10 && second.top == 300 && second.left == 400 ? 0 : 2;
-        } catch (const std::exception&) {
-          return 1;
-        }
-      }),
-      0);
+  EXPECT_EQ(testing::RunChild(
+                [&] {
+                  try {
+                    const std::string folder = SettingsFolderFor(program);
+                    const WindowPosition first =
+                        LoadStartupSettings(folder, DefaultSearchFolder(program));
+                    StoreWindowPosition(folder, {300, 400});
+                    const WindowPosition second =
+                        LoadStartupSettings(folder, DefaultSearchFolder(program));
+                    return first.top == 10 && second.top == 300 && second.left == 400 ? 0 : 2;
+                  } catch (const std::exception&) {
+                    return 1;
+                  }
+                },
+                {.as_nobody = true,
+                 .environment = {{"HOME", home_dir}, {"XDG_CONFIG_HOME", std::nullopt}}})
+                .status,
+            0);
   const TIniFile own(Own() + "QORVINTA.INI");
   EXPECT_EQ(own.ReadString("Dir", "Dir", ""), "/from/legacy");
   EXPECT_FALSE(fs::exists(Own() + "QORVINTA.CNF"));

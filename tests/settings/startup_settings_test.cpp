@@ -5,11 +5,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "settings/ini_file.h"
-#include "tests/support/run_within.h"
+#include "tests/support/child_process.h"
+#include "tests/support/device_node.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/unprivileged.h"
 
 namespace qorvinta {
 namespace {
@@ -17,6 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadAll;
 using testing::TempDir;
+
+// A device like /dev/zero at path, made in the test's own folder; a FIFO where none can be.
+void MakeDeviceOrFifo(const std::string& path) {
+  if (!testing::MakeZeroDevice(path)) {
+    std::cout << testing::NoDeviceNodeHere << "\n";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  }
+}
 
 class StartupSettingsTest : public ::testing::Test {
  protected:
@@ -124,6 +133,33 @@ TEST_F(StartupSettingsTest, LegacyFirstLine) {
   }
 }
 
+// Cut at 255 bytes, the first line ends with its last whole character.
+TEST_F(StartupSettingsTest, LegacyFirstLineIsCutBetweenCharacters) {
+  const auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string a = "\xe3\x81\x82";          // あ, 3 bytes
+  const std::string smile = "\xf0\x9f\x98\x80";  // 4 bytes
+  struct Case {
+    std::string line;  // the file's first line
+    std::size_t kept;  // the bytes it is cut to
+  };
+  const Case cases[] = {
+      {"/" + repeated(a, 100), 253},             // the 255th byte is inside the 85th character
+      {"/x" + repeated(a, 100), 254},            // the 255th byte is the 85th character's second
+      {repeated(a, 85) + repeated(a, 15), 255},  // a character ends at the 255th byte
+      {"/a" + repeated(smile, 70), 254},
+      {"/" + repeated("\xc3\xa9", 200), 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    const std::string got = ReadLegacyFirstLine(dir.Write("l.cnf", c.line + "\r\nsecond\r\n"));
+    EXPECT_EQ(got, c.line.substr(0, c.kept));
+  }
+}
+
 TEST_F(StartupSettingsTest, UnreadableLegacyFileStopsEverything) {
   dir.Write("QORVINTA.CNF", std::string("/x\r\n"));
   ASSERT_EQ(::chmod(Legacy().c_str(), 0), 0);
@@ -171,7 +207,13 @@ TEST_F(StartupSettingsTest, SettingsFileThatIsNoOrdinaryFileWithinTheLimitIsRepo
   };
   const Case cases[] = {
       {"FIFO", [&] { ASSERT_EQ(::mkfifo(Ini().c_str(), 0600), 0); }, cannot_write},
-      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", Ini()); }, cannot_write},
+      {"link to a device",
+       [&] {
+         // A device of the test's own, never the machine's /dev/zero.
+         MakeDeviceOrFifo(dir.Name("zero"));
+         fs::create_symlink(dir.Name("zero"), Ini());
+       },
+       cannot_write},
       {"file over the limit", [&] { dir.Write("QORVINTA.INI", huge); }, cannot_read},
   };
   for (const Case& c : cases) {
@@ -179,6 +221,7 @@ TEST_F(StartupSettingsTest, SettingsFileThatIsNoOrdinaryFileWithinTheLimitIsRepo
     fs::remove(Ini());
     c.make();
     const auto before = fs::symlink_status(Ini()).type();
+    const auto leads_to = fs::status(Ini()).type();
     const std::string folder = Folder();
     EXPECT_EQ(testing::RunWithin(10,
                                  [&] {
@@ -198,6 +241,7 @@ TEST_F(StartupSettingsTest, SettingsFileThatIsNoOrdinaryFileWithinTheLimitIsRepo
                                  }),
               0);
     EXPECT_EQ(fs::symlink_status(Ini()).type(), before);
+    EXPECT_EQ(fs::status(Ini()).type(), leads_to);
   }
   EXPECT_EQ(testing::ReadText(Ini()), huge);
 }
@@ -228,7 +272,7 @@ TEST_F(StartupSettingsTest, DanglingLinkAsTheSettingsFileIsWrittenThrough) {
 TEST_F(StartupSettingsTest, LegacyFileThatIsNoOrdinaryFile) {
   ASSERT_EQ(::mkfifo(dir.Name("fifo").c_str(), 0600), 0);
   fs::create_symlink(dir.Name("fifo"), Legacy());
-  fs::create_symlink("/dev/zero", dir.Name("zero"));
+  MakeDeviceOrFifo(dir.Name("zero"));
   fs::create_directory(dir.Name("folder"));
   const std::string folder = Folder();
   EXPECT_EQ(testing::RunWithin(10,

@@ -129,6 +129,38 @@ TEST_F(BackgroundReadingTest, CancelEndsIdentifyWithNoKindAndTheWindowGoesOnMean
   EXPECT_EQ(LastKind, KindOther);
 }
 
+// Escape and the window's close command cancel exactly as 中止 does.
+TEST_F(BackgroundReadingTest, EveryWayOfCancellingEndsTheReadAlike) {
+  const std::pair<const char*, std::function<void(ScanProgress*)>> ways[] = {
+      {"中止", [](ScanProgress* p) { QTest::mouseClick(p->CancelButton, Qt::LeftButton); }},
+      {"Escape", [](ScanProgress* p) { QTest::keyClick(p, Qt::Key_Escape); }},
+      {"close command", [](ScanProgress* p) { p->close(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.first);
+    LastFileName.clear();
+    LastKind = 0;
+    GatedReader gated;
+    FakeUserInterface user;
+    user.result = "前の結果";
+    bool cancelled = false;
+    WhileReading([&] {
+      ScanProgress* progress = reading.Progress();
+      if (progress == nullptr) return false;
+      way.second(progress);
+      cancelled = true;
+      gated.OpenGate();
+      return true;
+    });
+    IdentifyFile(name, user, gated, reading);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(user.result, "");  // no kind: identify empties the result box
+    EXPECT_TRUE(user.boxes.empty());
+    EXPECT_EQ(LastKind, KindUnreadable);
+    EXPECT_EQ(reading.Progress(), nullptr);
+  }
+}
+
 TEST_F(BackgroundReadingTest, CancelStopsChangeExtensionWithNothingRenamed) {
   // Read to its end, the file would be "other" and get that sentence.
   WhileReading([&] {

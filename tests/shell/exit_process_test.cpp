@@ -2,65 +2,40 @@
 // the process whichever secondary window is showing.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "settings/ini_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChildProcess;
+using testing::ChildSetup;
 using testing::TempDir;
 
 bool OnPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+  return testing::RunProcess({"/bin/sh", "-c", "command -v \"$0\"", program}).status == 0;
 }
 
-// Starts a program with the given environment additions; its output goes to log.
-pid_t Start(const std::vector<std::string>& args, const std::string& display,
-            const std::string& log, const std::string& folder = "") {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  ::setpgid(0, 0);
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::unsetenv("QT_QPA_PLATFORM");
-  if (std::FILE* out = std::freopen(log.c_str(), "w", stdout)) ::dup2(::fileno(out), 2);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
-
-// The exit status, or -1 when the process did not end by itself within the time (it is then
-// killed) or did not exit normally.
-int WaitFor(pid_t child, std::chrono::seconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(-child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Stop(pid_t child) {
-  ::kill(-child, SIGTERM);
-  ::waitpid(child, nullptr, 0);
+// The words of a command line that holds no quotes.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
 class ExitProcessTest : public ::testing::Test {
@@ -72,14 +47,15 @@ class ExitProcessTest : public ::testing::Test {
     // The server picks a free display and writes its number into the pipe.
     int number_pipe[2];
     ASSERT_EQ(::pipe(number_pipe), 0);
-    server = Start({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
-                    "1024x768x24", "-nolisten", "tcp"},
-                   "", work.Name("xvfb.log"));
+    server = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen",
+                                 "0", "1024x768x24", "-nolisten", "tcp"},
+        ChildSetup{.own_process_group = true});
     ::close(number_pipe[1]);
     char number[16] = {};
     const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
     ::close(number_pipe[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
+    ASSERT_GT(got, 0) << "Xvfb did not start: " << server->Err();
     display = ":" + std::to_string(std::atoi(number));
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
@@ -87,31 +63,78 @@ class ExitProcessTest : public ::testing::Test {
       up = Xdo("getdisplaygeometry", 2);
     }
     ASSERT_TRUE(up) << "no X server on " << display;
-    window_manager = Start({"openbox"}, display, work.Name("openbox.log"));
+    window_manager =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"}, OnDisplay(""));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     program = work.Name("qorvinta");
     fs::copy_file(QORVINTA_PROGRAM_PATH, program);
   }
   void TearDown() override {
-    if (running > 0) WaitFor(running, std::chrono::seconds(0));  // left by a failed step
-    if (window_manager > 0) Stop(window_manager);
-    if (server > 0) Stop(server);
+    // Whatever a failed step left running goes first, then the window manager and the server.
+    running.reset();
+    for (std::unique_ptr<ChildProcess>* child : {&window_manager, &server}) {
+      if (*child) {
+        (*child)->Kill(SIGTERM);
+        (*child)->Wait();
+      }
+    }
+  }
+
+  // How a program starts on the test's display, in the given working folder.
+  ChildSetup OnDisplay(const std::string& folder) const {
+    return {.working_folder = folder,
+            .environment = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", std::nullopt}},
+            .own_process_group = true};
+  }
+  // Starts the program in the test's folder.
+  ChildProcess& StartProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    running = std::make_unique<ChildProcess>(args, OnDisplay(work.path()));
+    return *running;
+  }
+  // The exit status of the program, or -1 when it did not end by itself within the time
+  // (it is then killed) or did not exit normally.
+  int ProgramEnds(std::chrono::seconds limit) {
+    const testing::ProcessResult& r = running->WaitFor(limit);
+    return r.status;
   }
 
   // Runs xdotool on the test's display; true when it succeeded in time.
   bool Xdo(const std::string& arguments, int seconds = 5) {
-    const std::string command = "DISPLAY=" + display + " timeout " + std::to_string(seconds) +
-                                " xdotool " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    std::vector<std::string> args = {"timeout", std::to_string(seconds), "xdotool"};
+    for (std::string& word : Words(arguments)) args.push_back(std::move(word));
+    return testing::RunProcess(args, {.environment = {{"DISPLAY", display}}}).status == 0;
+  }
+  // The window id of the first visible window whose title matches, or "" when there is none.
+  std::string Window(const std::string& title) {
+    const testing::ProcessResult r =
+        testing::RunProcess({"timeout", "5", "xdotool", "search", "--onlyvisible", "--name", title},
+                            {.environment = {{"DISPLAY", display}}});
+    return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
   }
   std::string Ini() const { return work.Name("QORVINTA.INI"); }
+
+  // Waits until the program's first start has written the whole settings file (it writes
+  // its entries one by one), at most ten seconds.
+  bool SettingsFileIsComplete() const {
+    for (int i = 0; i < 200; ++i) {
+      const TIniFile ini(Ini());
+      if (ini.ReadInteger("Location", "top", -1) != -1 &&
+          ini.ReadInteger("Location", "left", -1) != -1 &&
+          !ini.ReadString("Dir", "Dir", "").empty()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
 
   TempDir work;
   std::string display;
   std::string program;
-  pid_t server = -1;
-  pid_t running = -1;  // the program under test, until it has ended
-  pid_t window_manager = -1;
+  std::unique_ptr<ChildProcess> server;
+  std::unique_ptr<ChildProcess> window_manager;
+  std::unique_ptr<ChildProcess> running;  // the program under test
 };
 
 TEST_F(ExitProcessTest, ClosingTheMainWindowEndsTheProgramWhateverDialogShows) {
@@ -131,27 +154,25 @@ TEST_F(ExitProcessTest, ClosingTheMainWindowEndsTheProgramWhateverDialogShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(Ini());
-    const pid_t qorvinta = running =
-        Start({program}, display, work.Name("qorvinta.log"), work.path());
-    ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^コルビンタ$'"));
-    ASSERT_TRUE(fs::exists(Ini()));
+    StartProgram({});
+    ASSERT_TRUE(Xdo("search --sync --onlyvisible --name ^コルビンタ$"));
+    ASSERT_TRUE(SettingsFileIsComplete());
     // The position must be written again at the exit.
     TIniFile(Ini()).WriteInteger("Location", "top", -1);
     TIniFile(Ini()).WriteInteger("Location", "left", -1);
     const std::string folder_before = TIniFile(Ini()).ReadString("Dir", "Dir", "");
-    const std::string main =
-        "$(DISPLAY=" + display + " xdotool search --onlyvisible --name '^コルビンタ$' | head -1)";
+    const std::string main = Window("^コルビンタ$");
+    ASSERT_NE(main, "");
     ASSERT_TRUE(Xdo("windowmove --sync " + main + " 200 150"));
     if (*c.open_keys != '\0') {
       ASSERT_TRUE(Xdo("windowactivate --sync " + main));
       ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + c.open_keys));
-      ASSERT_TRUE(Xdo(std::string("search --sync --onlyvisible --name '") + c.window_title + "'"));
+      ASSERT_TRUE(Xdo(std::string("search --sync --onlyvisible --name ") + c.window_title));
     }
     ASSERT_TRUE(Xdo("windowactivate --sync " + main));
     ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + c.close_keys));
 
-    EXPECT_EQ(WaitFor(qorvinta, std::chrono::seconds(10)), 0);
-    running = -1;
+    EXPECT_EQ(ProgramEnds(std::chrono::seconds(10)), 0);
     TIniFile ini(Ini());
     EXPECT_NE(ini.ReadInteger("Location", "top", -1), -1);
     EXPECT_NE(ini.ReadInteger("Location", "left", -1), -1);
@@ -163,22 +184,20 @@ TEST_F(ExitProcessTest, AFileNamedOnTheCommandLineIsUsedByteForByte) {
   // Shift-JIS names; Qt's own decoding shows both alike.
   const std::string named = work.Write("\x95\x5C.txt", std::string("delete me"));
   const std::string twin = work.Write("\x96\x5C.txt", std::string("keep me"));
-  const pid_t qorvinta = running =
-      Start({program, named}, display, work.Name("qorvinta.log"), work.path());
-  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^コルビンタ$'"));
-  const std::string main =
-      "$(DISPLAY=" + display + " xdotool search --onlyvisible --name '^コルビンタ$' | head -1)";
+  StartProgram({named});
+  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name ^コルビンタ$"));
+  const std::string main = Window("^コルビンタ$");
+  ASSERT_NE(main, "");
   ASSERT_TRUE(Xdo("windowactivate --sync " + main));
   ASSERT_TRUE(Xdo("key --delay 200 alt+f d"));  // 削除(&D)
-  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^削除$'"));
+  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name ^削除$"));
   ASSERT_TRUE(Xdo("key Return"));  // Yes, the default button
   for (int i = 0; i < 100 && fs::exists(named); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(Xdo("windowactivate --sync " + main));
   ASSERT_TRUE(Xdo("key --delay 200 alt+f x"));
-  EXPECT_EQ(WaitFor(qorvinta, std::chrono::seconds(10)), 0);
-  running = -1;
+  EXPECT_EQ(ProgramEnds(std::chrono::seconds(10)), 0);
   EXPECT_FALSE(fs::exists(named));
   EXPECT_EQ(testing::ReadText(twin), "keep me");
 }

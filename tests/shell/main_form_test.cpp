@@ -48,6 +48,8 @@ class MainFormTest : public ::testing::Test {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
+  // The search-folder dialog and the open dialog move the working folder.
+  void TearDown() override { std::filesystem::current_path(start); }
 
   void SetEdit1(const std::string& text) { form->Edit1->setText(QString::fromStdString(text)); }
   std::string Edit2() const { return form->Edit2->text().toStdString(); }
@@ -59,6 +61,7 @@ class MainFormTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
+  const std::filesystem::path start = std::filesystem::current_path();
   TempDir program_folder;
   FakeShellServices dialogs;
   std::unique_ptr<Tmainform> form;
@@ -95,7 +98,9 @@ TEST_F(MainFormTest, ControlsStandWhereDesigned) {
     EXPECT_EQ(c.widget->geometry(), c.geometry);
     EXPECT_TRUE(c.widget->isVisible());
     EXPECT_TRUE(c.widget->isEnabled());
-    if (auto* label = qobject_cast<QLabel*>(c.widget)) EXPECT_EQ(label->text(), Q(c.caption));
+    if (auto* label = qobject_cast<QLabel*>(c.widget)) {
+      EXPECT_EQ(label->text(), Q(c.caption));
+    }
     if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
       EXPECT_EQ(button->text(), Q(c.caption));
       EXPECT_FALSE(button->isDefault());
@@ -361,7 +366,6 @@ TEST_F(MainFormTest, BrowseFillsTheFileNameBoxAndEmptiesTheResult) {
   form->KN1->trigger();
   EXPECT_EQ(form->Edit1Text(), chosen);
   EXPECT_EQ(dialogs.dialogs_seen[1].FileName, chosen);
-  std::filesystem::current_path("/");
 }
 
 TEST_F(MainFormTest, SecondaryWindowsAreOnlyBroughtToTheFront) {
@@ -385,7 +389,6 @@ TEST_F(MainFormTest, SecondaryWindowsAreOnlyBroughtToTheFront) {
   EXPECT_TRUE(form->isVisible());
   AboutBox = nullptr;
   setdirform = nullptr;
-  std::filesystem::current_path("/");
 }
 
 TEST_F(MainFormTest, HelpOpensThePageAndReportsNothing) {

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 
 namespace qorvinta {
 namespace {
@@ -94,16 +93,15 @@ TEST(ProgramArguments, QtOptionsTakenOutBeforeQtStarts) {
 
 class ProgramCommandLine : public ::testing::Test {
  protected:
-  testing::ProcessResult Run(std::vector<std::string> args) {
+  using Environment = decltype(testing::ChildSetup::environment);
+  testing::ProcessResult Run(std::vector<std::string> args, Environment environment = {}) {
+    args.insert(args.begin(), QORVINTA_PROGRAM_PATH);
     // A command line that starts the window instead of answering would never end.
-    args.insert(args.begin(), {"/usr/bin/timeout", "20", QORVINTA_PROGRAM_PATH});
-    return RunProcess(args);
+    return RunProcess(args, {.time_limit = 20, .environment = std::move(environment)});
   }
   // As where no window system is reachable.
   testing::ProcessResult RunWithNoDisplay(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/env", "QT_QPA_PLATFORM=xcb", "DISPLAY=:987",
-                               "/usr/bin/timeout", "20", QORVINTA_PROGRAM_PATH});
-    return RunProcess(args);
+    return Run(std::move(args), {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":987"}});
   }
 };
 
@@ -126,25 +124,28 @@ TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
 TEST_F(ProgramCommandLine, AnswerThatCannotBeWrittenFails) {
   struct Lost {
     const char* option;
-    const char* redirection;
+    testing::Stdout out;
   };
   const Lost cases[] = {
-      {"--version", ">/dev/full"},
-      {"--help", ">/dev/full"},
-      {"--version", ">&-"},
-      {"--help", ">&-"},
+      {"--version", testing::Stdout::DevFull},
+      {"--help", testing::Stdout::DevFull},
+      {"--version", testing::Stdout::Closed},
+      {"--help", testing::Stdout::Closed},
   };
   for (const Lost& c : cases) {
-    const std::string script = std::string("exec \"$0\" ") + c.option + " " + c.redirection;
-    const auto result = RunProcess({"/bin/sh", "-c", script, QORVINTA_PROGRAM_PATH});
-    EXPECT_EQ(result.status, 1) << script;
-    EXPECT_EQ(result.err, "qorvinta: 出力に書き込めません\n") << script;
+    const std::string what =
+        std::string(c.option) + (c.out == testing::Stdout::Closed ? " >&-" : " >/dev/full");
+    const auto result =
+        RunProcess({QORVINTA_PROGRAM_PATH, c.option}, {.out = c.out, .time_limit = 20});
+    EXPECT_EQ(result.status, 1) << what << result.failure;
+    EXPECT_EQ(result.err, "qorvinta: 出力に書き込めません\n") << what;
   }
   // Nothing was to be written for a usage error; its own status stands.
-  const auto usage =
-      RunProcess({"/bin/sh", "-c", "QT_QPA_PLATFORM=offscreen exec \"$0\" --help=1 >&-",
-                  QORVINTA_PROGRAM_PATH});
-  EXPECT_EQ(usage.status, 2);
+  const auto usage = RunProcess({QORVINTA_PROGRAM_PATH, "--help=1"},
+                                {.out = testing::Stdout::Closed,
+                                 .time_limit = 20,
+                                 .environment = {{"QT_QPA_PLATFORM", "offscreen"}}});
+  EXPECT_EQ(usage.status, 2) << usage.failure;
   EXPECT_EQ(usage.err.find("出力に書き込めません"), std::string::npos) << usage.err;
 }
 
@@ -161,7 +162,6 @@ TEST_F(ProgramCommandLine, SureUsageErrorsNeedNoDisplay) {
 }
 
 TEST_F(ProgramCommandLine, UsageErrorsExitWithTwo) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   struct Usage {
     std::vector<std::string> args;
     std::string message;
@@ -176,8 +176,8 @@ TEST_F(ProgramCommandLine, UsageErrorsExitWithTwo) {
       {{"a", "--", "-reverse"}, "ファイル名は 1 つだけ指定できます: -reverse"},
   };
   for (const Usage& c : cases) {
-    const auto result = Run(c.args);
-    EXPECT_EQ(result.status, 2) << c.message;
+    const auto result = Run(c.args, {{"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(result.status, 2) << c.message << result.failure;
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("qorvinta: " + c.message + "\n" + UsageLine), std::string::npos)
         << result.err;
