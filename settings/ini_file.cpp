@@ -14,8 +14,6 @@
 #include <optional>
 #include <thread>
 
-#include "platform/code_page.h"
-
 namespace qorvinta {
 
 namespace {
@@ -295,7 +293,7 @@ bool FindIniEntry(std::string_view text, std::string_view section, std::string_v
   std::string_view k;
   std::string_view v;
   EntryOf(place.entry->text, k, v);
-  value.assign(CutToBytes(v, MaxNameBytes));
+  value.assign(v);
   return true;
 }
 

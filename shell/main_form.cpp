@@ -120,8 +120,7 @@ void Tmainform::FormCreate() {
   ProgramDir = services_.ProgramDirectory();
   SettingsFolder = SettingsFolderFor(ProgramDir);
   try {
-    const WindowPosition position =
-        LoadStartupSettings(SettingsFolder, DefaultSearchFolder(SettingsFolder, ProgramDir));
+    const WindowPosition position = LoadStartupSettings(SettingsFolder, ProgramDir);
     ConfigureOpenDialog(OpenDialog1);
     move(position.left, position.top);
   } catch (const std::exception& error) {
@@ -203,12 +202,10 @@ void Tmainform::KX1Click() {
   close();
 }
 void Tmainform::Button5Click() {
-  BrowseForFile(*this, OpenDialog1, SettingsFolder,
-                DefaultSearchFolder(SettingsFolder, ProgramDir));
+  BrowseForFile(*this, OpenDialog1, SettingsFolder, ProgramDir);
 }
 void Tmainform::KN1Click() {
-  BrowseForFile(*this, OpenDialog1, SettingsFolder,
-                DefaultSearchFolder(SettingsFolder, ProgramDir));
+  BrowseForFile(*this, OpenDialog1, SettingsFolder, ProgramDir);
 }
 
 namespace {

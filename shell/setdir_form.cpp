@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "platform/code_page.h"
 #include "platform/file_operations.h"
 #include "platform/volumes.h"
 #include "settings/ini_file.h"
 #include "settings/program_dir.h"
+#include "settings/search_folder.h"
 #include "settings/settings_location.h"
 #include "shell/directory_list_box.h"
 #include "shell/drive_box.h"
@@ -99,9 +99,7 @@ void Tsetdirform::Formshow() {
     }
     move(target);
   }
-  const std::string folder =
-      TIniFile(SettingsFolder + SettingsFileName)
-          .ReadString("Dir", "Dir", DefaultSearchFolder(SettingsFolder, ProgramDir));
+  const std::string folder = StoredSearchFolder(SettingsFolder, ProgramDir);
   if (DirectoryExists(folder)) {
     DirectoryListBox1->SetDirectory(folder);
     DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
@@ -128,12 +126,12 @@ void Tsetdirform::DirectoryListBox1Change() {
 }
 
 void Tsetdirform::Button1Click() {
-  std::string folder(CutToBytes(FileNameFromText(Edit1->text()), MaxNameBytes));
-  if (folder.empty() || folder.back() != '/') {
-    if (folder.size() < MaxNameBytes) folder.push_back('/');
-  }
+  // The folder is stored whole, as file names are used whole: its 255-byte prefix would be
+  // another folder.
+  std::string folder = FileNameFromText(Edit1->text());
+  if (folder.empty() || folder.back() != '/') folder.push_back('/');
   try {
-    TIniFile(SettingsFolder + SettingsFileName).WriteString("Dir", "Dir", folder);
+    StoreSearchFolder(SettingsFolder, folder);
   } catch (const SettingsWriteError& error) {
     ui_.MessageBox(error.what(), ApplicationTitle, MB_ICONHAND | MB_OK);
     return;

@@ -19,6 +19,7 @@
 
 #include "engine/classify_file.h"
 #include "settings/ini_file.h"
+#include "settings/settings_location.h"
 #include "shell/about_box.h"
 #include "shell/setdir_form.h"
 #include "tests/support/byte_fixtures.h"
@@ -345,6 +346,29 @@ TEST_F(MainFormTest, ExitErrorIsShownAndTheProgramGoesOn) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, ini + " に書き込めません");
   EXPECT_EQ(dialogs.boxes[0].flags, 0x10u);
+}
+
+// A self-contained copy keeps its settings beside the program even when that file cannot be
+// written: the stored position is used, and each exit says that it could not be stored.
+TEST_F(MainFormTest, ReadOnlySettingsBesideTheProgramGiveThePositionAndEachExitFails) {
+  form.reset();
+  TempDir other;
+  dialogs.program_dir = other.path().string() + "/";
+  const std::string ini =
+      other.Write("QORVINTA.INI", std::string("[Location]\ntop=77\nleft=123\n"));
+  ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    dialogs.boxes.clear();
+    form = std::make_unique<Tmainform>(dialogs);
+    EXPECT_EQ(SettingsFolder, dialogs.program_dir);
+    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(123, 77));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    form.reset();
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{{ini + " に書き込めません", "コルビンタ", 0x10}}));
+  }
+  EXPECT_EQ(testing::ReadText(ini), "[Location]\ntop=77\nleft=123\n");
 }
 
 TEST_F(MainFormTest, BrowseFillsTheFileNameBoxAndEmptiesTheResult) {

@@ -147,13 +147,16 @@ TEST_F(SetdirFormTest, StoredFolderTheListAlreadyShowsStillFillsTheBox) {
 
 TEST_F(SetdirFormTest, OkAppendsASlashOnlyWhereNeeded) {
   const std::string long_text = "/" + std::string(254, 'x');
+  const std::string longer_text = "/" + std::string(260, 'x');
   const std::pair<std::string, std::string> cases[] = {
       {"", "/"},
       {"/", "/"},
       {"/data/", "/data/"},
       {"/data", "/data/"},
       {"/存在しない フォルダ", "/存在しない フォルダ/"},
-      {long_text, long_text},
+      {long_text, long_text + "/"},
+      {longer_text, longer_text + "/"},
+      {longer_text + "/", longer_text + "/"},
   };
   for (const auto& [typed, stored] : cases) {
     Show();
@@ -161,6 +164,28 @@ TEST_F(SetdirFormTest, OkAppendsASlashOnlyWhereNeeded) {
     form->Button1->click();
     EXPECT_EQ(Stored(), stored) << typed;
   }
+}
+
+// Deep folders: a name longer than 255 bytes is used whole, by the list, by OK and by the
+// next showing.
+TEST_F(SetdirFormTest, FoldersLongerThan255BytesAreStoredAndOpenedWhole) {
+  std::string deep = work.path().string();
+  while (deep.size() < 261) deep += "/" + std::string(40, 'd');
+  std::string deeper = deep;
+  while (deeper.size() < 770) deeper += "/" + std::string(200, 'e');
+  fs::create_directories(deeper);
+  Show();
+  form->DirectoryListBox1->SetDirectory(deep);
+  EXPECT_EQ(Edit1(), deep);
+  form->Button1->click();
+  EXPECT_EQ(Stored(), deep + "/");
+  EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{"検索フォルダを設定しました。", "設定", 0}}));
+
+  Store(deeper + "/");
+  form->DirectoryListBox1->SetDirectory(work.path().string());
+  Show();
+  EXPECT_EQ(form->DirectoryListBox1->Directory(), deeper);
+  EXPECT_EQ(Edit1(), deeper);
 }
 
 TEST_F(SetdirFormTest, ListMovesChangeTheCurrentFolderEvenWhenCancelled) {
