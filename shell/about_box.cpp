@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include "shell/program_icon.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
@@ -20,7 +21,7 @@ TAboutBox* AboutBox = nullptr;
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* text, QRect geometry) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  auto* label = new QLabel(UiText(text), parent);
   label->setGeometry(geometry);
   return label;
 }
@@ -49,7 +50,7 @@ TAboutBox::TAboutBox(QWidget* font_source)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setWindowTitle(QString::fromUtf8("バージョン情報"));
+  setWindowTitle(UiText("バージョン情報"));
   setModal(false);
   // Only the main window keeps the program running; closing it ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);

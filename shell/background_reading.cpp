@@ -13,6 +13,7 @@
 #include "commands/progress_file_reader.h"
 #include "engine/read_kind.h"
 #include "platform/user_interface.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
@@ -69,8 +70,7 @@ class InputBlocker final : public QObject {
 ScanProgress::ScanProgress(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setWindowTitle(
-      QString::fromUtf8(ApplicationTitle.data(), static_cast<qsizetype>(ApplicationTitle.size())));
+  setWindowTitle(UiText(ApplicationTitle));
   setWindowModality(Qt::ApplicationModal);
   setAttribute(Qt::WA_QuitOnClose, false);
   if (parent != nullptr) setFont(parent->font());
@@ -79,7 +79,7 @@ ScanProgress::ScanProgress(QWidget* parent)
   Bar->setGeometry(16, 12, 198, 20);
   Bar->setRange(0, 100);
   Bar->setFormat(QStringLiteral("%p%"));
-  CancelButton = new QPushButton(QString::fromUtf8("中止"), this);
+  CancelButton = new QPushButton(UiText("中止"), this);
   CancelButton->setGeometry(70, 42, 89, 27);
   CancelButton->setDefault(true);
   connect(CancelButton, &QPushButton::clicked, this, &ScanProgress::CancelPressed);

@@ -29,22 +29,15 @@
 #include "shell/setdir_form.h"
 #include "shell/shell_services.h"
 #include "shell/ui_font.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
 Tmainform* mainform = nullptr;
 
-namespace {
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-}  // namespace
-
 Tmainform::Tmainform(ShellServices& services, QWidget* parent)
     : QMainWindow(parent), services_(services) {
-  setWindowTitle(Text("コルビンタ"));
+  setWindowTitle(UiText("コルビンタ"));
   setWindowIcon(ProgramIconSet());
   setFont(UiFont());
   setAcceptDrops(true);
@@ -63,11 +56,11 @@ void Tmainform::BuildControls() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
 
-  Label1 = new QLabel(Text("ファイル名を入力して下さい。"), client);
+  Label1 = new QLabel(UiText("ファイル名を入力して下さい。"), client);
   Label1->setGeometry(16, 16, 168, 14);
   Edit1 = new QLineEdit(client);
   Edit1->setGeometry(16, 40, 353, 20);
-  Label2 = new QLabel(Text("結果"), client);
+  Label2 = new QLabel(UiText("結果"), client);
   Label2->setGeometry(16, 72, 24, 14);
   Edit2 = new QLineEdit(client);
   Edit2->setGeometry(16, 96, 425, 20);
@@ -97,21 +90,21 @@ void Tmainform::BuildControls() {
 void Tmainform::BuildMenu() {
   MainMenu1 = menuBar();
 
-  K1 = MainMenu1->addMenu(Text("ファイル(&F)"));
-  KN1 = K1->addAction(Text("入力(&N)..."), this, &Tmainform::KN1Click);
-  KJ1 = K1->addAction(Text("判別(&J)"), this, &Tmainform::KJ1Click);
-  KC1 = K1->addAction(Text("変更(&C)"), this, &Tmainform::KC1Click);
-  KD1 = K1->addAction(Text("削除(&D)"), this, &Tmainform::KD1Click);
+  K1 = MainMenu1->addMenu(UiText("ファイル(&F)"));
+  KN1 = K1->addAction(UiText("入力(&N)..."), this, &Tmainform::KN1Click);
+  KJ1 = K1->addAction(UiText("判別(&J)"), this, &Tmainform::KJ1Click);
+  KC1 = K1->addAction(UiText("変更(&C)"), this, &Tmainform::KC1Click);
+  KD1 = K1->addAction(UiText("削除(&D)"), this, &Tmainform::KD1Click);
   N2 = K1->addSeparator();
-  KX1 = K1->addAction(Text("終了(&X)"), this, &Tmainform::KX1Click);
+  KX1 = K1->addAction(UiText("終了(&X)"), this, &Tmainform::KX1Click);
 
-  KO1 = MainMenu1->addMenu(Text("オプション(&O)"));
-  KD2 = KO1->addAction(Text("検索ディレクトリの設定(&D)..."), this, &Tmainform::KD2Click);
+  KO1 = MainMenu1->addMenu(UiText("オプション(&O)"));
+  KD2 = KO1->addAction(UiText("検索ディレクトリの設定(&D)..."), this, &Tmainform::KD2Click);
 
-  herupu1 = MainMenu1->addMenu(Text("ヘルプ(&H)"));
-  KH1 = herupu1->addAction(Text("ヘルプ(&H)"), this, &Tmainform::KH1Click);
+  herupu1 = MainMenu1->addMenu(UiText("ヘルプ(&H)"));
+  KH1 = herupu1->addAction(UiText("ヘルプ(&H)"), this, &Tmainform::KH1Click);
   N1 = herupu1->addSeparator();
-  KA1 = herupu1->addAction(Text("バージョン情報(&A)..."), this, &Tmainform::KA1Click);
+  KA1 = herupu1->addAction(UiText("バージョン情報(&A)..."), this, &Tmainform::KA1Click);
 }
 
 void Tmainform::FormCreate() {
@@ -174,7 +167,7 @@ void Tmainform::RestoreCursor() {
 }
 
 void Tmainform::SetResultText(std::string_view text) {
-  Edit2->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  Edit2->setText(UiText(text));
 }
 
 void Tmainform::Button1Click() {

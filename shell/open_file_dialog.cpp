@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "shell/file_name_text.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
@@ -11,7 +12,7 @@ namespace {
 // "description|pattern|..." as Qt's "description (pattern)" entries. "*.*" hides names
 // without a dot on POSIX; every file is "*" here.
 QStringList QtFilters(const std::string& filter) {
-  const QStringList parts = QString::fromUtf8(filter.c_str()).split(QLatin1Char('|'));
+  const QStringList parts = UiText(filter).split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString pattern = parts[i + 1];

@@ -16,6 +16,7 @@
 #include "shell/drive_box.h"
 #include "shell/file_name_text.h"
 #include "shell/push_button.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
@@ -34,7 +35,7 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       anchor_(anchor),
       ui_(ui) {
-  setWindowTitle(QString::fromUtf8("検索ディレクトリの設定"));
+  setWindowTitle(UiText("検索ディレクトリの設定"));
   setModal(false);
   // Only the main window keeps the program running; closing it ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -45,7 +46,7 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
   const std::vector<std::string> volumes = MountedVolumes();
   DirectoryListBox1 = new TDirectoryListBox(volumes, this);
   DriveComboBox1 = new TDriveComboBox(volumes, DirectoryListBox1->Drive(), this);
-  Label1 = new QLabel(QString::fromUtf8("検索ディレクトリィ"), this);
+  Label1 = new QLabel(UiText("検索ディレクトリィ"), this);
   Button1 = MakeButton(this, "&OK", {16, 200, 89, 33});
   Button2 = MakeButton(this, "&CANCEL", {120, 200, 97, 33});
   Edit1 = new QLineEdit(this);

@@ -22,6 +22,7 @@
 #include "settings/settings_location.h"
 #include "shell/about_box.h"
 #include "shell/setdir_form.h"
+#include "shell/ui_text.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_shell_services.h"
 #include "tests/support/temp_dir.h"
@@ -35,10 +36,6 @@ using testing::Placed;
 using testing::ShownBox;
 using testing::TempDir;
 using testing::TextBytes;
-
-QString Q(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 class MainFormTest : public ::testing::Test {
  protected:
@@ -70,7 +67,7 @@ TEST_F(MainFormTest, CreationEmptiesTheRememberedName) {
 }
 
 TEST_F(MainFormTest, ControlsStandWhereDesigned) {
-  EXPECT_EQ(form->windowTitle(), Q("コルビンタ"));
+  EXPECT_EQ(form->windowTitle(), UiText("コルビンタ"));
   EXPECT_EQ(form->OuterWidth(), 462);
   EXPECT_EQ(form->frameGeometry().height(), 233);
 
@@ -96,9 +93,9 @@ TEST_F(MainFormTest, ControlsStandWhereDesigned) {
     EXPECT_EQ(c.widget->geometry(), c.geometry);
     EXPECT_TRUE(c.widget->isVisible());
     EXPECT_TRUE(c.widget->isEnabled());
-    if (auto* label = qobject_cast<QLabel*>(c.widget)) EXPECT_EQ(label->text(), Q(c.caption));
+    if (auto* label = qobject_cast<QLabel*>(c.widget)) EXPECT_EQ(label->text(), UiText(c.caption));
     if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
-      EXPECT_EQ(button->text(), Q(c.caption));
+      EXPECT_EQ(button->text(), UiText(c.caption));
       EXPECT_FALSE(button->isDefault());
       EXPECT_FALSE(button->autoDefault());
     }
