@@ -86,18 +86,32 @@ void TAboutBox::OKButtonClick() {
   hide();
 }
 
+void TAboutBox::Centre() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(std::max(0, area.x() + (area.width() - outer.width()) / 2),
+         std::max(0, area.y() + (area.height() - outer.height()) / 2));
+  }
+}
+
 void TAboutBox::showEvent(QShowEvent* event) {
   if (!event->spontaneous() && !shown_before_) {
     shown_before_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->geometry();
-      const QSize outer = frameGeometry().size();
-      move(std::max(0, area.x() + (area.width() - outer.width()) / 2),
-           std::max(0, area.y() + (area.height() - outer.height()) / 2));
-    }
+    Centre();
+    centred_by_frame_ = frameGeometry() != geometry();
   }
   QDialog::showEvent(event);
   OKButton->setFocus();
+}
+
+// The first paint comes once the box is on the screen, and so framed by the window system.
+void TAboutBox::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (!shown_before_ || centred_by_frame_ || frameGeometry() == geometry()) return;
+  centred_by_frame_ = true;
+  // Moving from inside the window system's own placement would upset it: after it.
+  QMetaObject::invokeMethod(this, &TAboutBox::Centre, Qt::QueuedConnection);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,7 @@
 #include "shell/shell_services.h"
 #include "shell/ui_font.h"
 #include "shell/ui_text.h"
+#include "shell/window_placement.h"
 
 namespace qorvinta {
 
@@ -43,6 +44,7 @@ Tmainform::Tmainform(ShellServices& services, QWidget* parent)
   setAcceptDrops(true);
   BuildControls();
   BuildMenu();
+  reading_.SetResultBox(Edit2);
   resize(DesignedWidth, DesignedHeight);
   ApplySizeLimits();
   FormCreate();
@@ -115,7 +117,10 @@ void Tmainform::FormCreate() {
   try {
     const WindowPosition position = LoadStartupSettings(SettingsFolder, ProgramDir);
     ConfigureOpenDialog(OpenDialog1);
-    move(position.left, position.top);
+    // Monitors change: a stored place whose title bar lies on no screen is moved the least
+    // distance that brings the window onto the nearest one.
+    move(ReachablePosition(
+        QRect(QPoint(position.left, position.top), QSize(DesignedWidth, DesignedHeight))));
   } catch (const std::exception& error) {
     ShowError(error.what());
   }
@@ -172,15 +177,25 @@ void Tmainform::SetResultText(std::string_view text) {
 
 void Tmainform::Button1Click() {
   IdentifyFile(Edit1Text(), *this, files_, reading_);
+  CloseIfClosedMeanwhile();
 }
 void Tmainform::KJ1Click() {
   IdentifyFile(Edit1Text(), *this, files_, reading_);
+  CloseIfClosedMeanwhile();
 }
 void Tmainform::Button2Click() {
   CorrectExtension(Edit1Text(), *this, files_, reading_);
+  CloseIfClosedMeanwhile();
 }
 void Tmainform::KC1Click() {
   CorrectExtension(Edit1Text(), *this, files_, reading_);
+  CloseIfClosedMeanwhile();
+}
+
+void Tmainform::CloseIfClosedMeanwhile() {
+  if (!closed_while_reading_) return;
+  closed_while_reading_ = false;
+  close();
 }
 void Tmainform::Button3Click() {
   DeleteNamedFile(Edit1Text(), *this);
@@ -252,6 +267,14 @@ void Tmainform::showEvent(QShowEvent* event) {
 // goes with it, and nothing of it is stored. (Those windows never keep the program running;
 // see their WA_QuitOnClose.)
 void Tmainform::closeEvent(QCloseEvent* event) {
+  // Closed while a file is read: the read is cancelled, and the window closes (as 終了 does)
+  // as soon as the command that reads is over.
+  if (reading_.Busy()) {
+    reading_.Cancel();
+    closed_while_reading_ = true;
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   for (QWidget* window : {static_cast<QWidget*>(setdirform), static_cast<QWidget*>(AboutBox)}) {
@@ -288,6 +311,9 @@ void Tmainform::moveEvent(QMoveEvent* event) {
 }
 
 void Tmainform::AdoptFrame() {
+  // A maximised window loses its side borders; that is no new frame to fit, and a resize now
+  // would end the maximised state.
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   const QSize extra = frameGeometry().size() - geometry().size();
   if (extra == frame_extra_ || extra.width() < 0 || extra.height() < 0) return;
   const QSize outer = size() + frame_extra_;

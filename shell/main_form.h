@@ -7,6 +7,7 @@
 #include "platform/posix_file_reader.h"
 #include "platform/user_interface.h"
 #include "shell/background_reading.h"
+#include "shell/destroyed_window_watch.h"
 
 class QAction;
 class QLabel;
@@ -110,11 +111,16 @@ class Tmainform : public QMainWindow, public UserInterface {
   // window system adds is known.
   void ApplySizeLimits();
   void AdoptFrame();
+  // Ends the program once a command that read a file is over, when the window was closed
+  // while it read.
+  void CloseIfClosedMeanwhile();
 
   ShellServices& services_;
   PosixFileReader files_;
   BackgroundReading reading_{this};
+  bool closed_while_reading_ = false;
   QSize frame_extra_{0, 0};  // outer size less the window's own
+  DestroyedWindowWatch destroyed_watch_{this};
 };
 
 // The program's main window, from start-up to exit.

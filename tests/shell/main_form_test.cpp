@@ -13,8 +13,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "engine/classify_file.h"
@@ -297,6 +299,45 @@ TEST_F(MainFormTest, ExitButtonAndMenuCloseTheWindow) {
   EXPECT_FALSE(form->isVisible());
 }
 
+// Closing the window while a long read runs ends the program as 終了 does: the read is
+// cancelled and the window closes once the command is over; no second close is needed.
+TEST_F(MainFormTest, ClosingDuringALongReadCancelsItAndCloses) {
+  TempDir dir;
+  const std::string big = dir.Write("big.doc", testing::CompoundBytes(16));
+  std::error_code error;
+  std::filesystem::resize_file(big, std::uintmax_t{1} << 40, error);  // a hole: costs nothing
+  if (error) GTEST_SKIP() << "no sparse file of 1 TiB here: " << error.message();
+  form->Edit2->setText("前の結果");
+  SetEdit1(big);
+  bool close_tried = false;
+  bool visible_after_close = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == UiText("読み込み中")) progress = w;
+    }
+    if (progress == nullptr) return;
+    if (!close_tried) {
+      close_tried = true;
+      form->close();
+      visible_after_close = form->isVisible();
+      return;
+    }
+    // A close that was dropped must not leave the read running for minutes: cancel it.
+    if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
+  });
+  timer.start(20);
+  form->Button1->click();
+  timer.stop();
+  EXPECT_TRUE(close_tried);
+  EXPECT_TRUE(visible_after_close);  // only once the command is over
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(Edit2(), "");  // identify with no kind
+  EXPECT_EQ(LastKind, KindUnreadable);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(MainFormTest, FirstStartCreatesTheSettingsAndPlacesTheWindowAt10) {
   const std::string ini = dialogs.program_dir + "QORVINTA.INI";
   EXPECT_EQ(testing::ReadText(ini), "[Version]\nver=2.13\n[Dir]\nDir=" + dialogs.program_dir +
@@ -316,6 +357,29 @@ TEST_F(MainFormTest, PositionIsKeptAcrossRestarts) {
   form = std::make_unique<Tmainform>(dialogs);
   EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(123, 77));
   EXPECT_EQ(TIniFile(ini).ReadString("Version", "ver", ""), "2.13");
+}
+
+// Monitors change: a stored place whose title bar lies on no screen is moved the least
+// distance that brings the window onto the screen; any other stored place is used exactly.
+TEST_F(MainFormTest, AStoredPlaceOffEveryScreenIsBroughtOntoTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    int top, left;
+    QPoint placed;
+  };
+  const Case cases[] = {
+      {5000, -3000, {screen.left(), screen.bottom() + 1 - 233}},
+      {-500, 100, {100, screen.top()}},
+      {20, -300, {-300, 20}},  // dragged partly off the left edge: restored as it was
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.top << ", " << c.left);
+    form.reset();
+    TIniFile(dialogs.program_dir + "QORVINTA.INI").WriteInteger("Location", "top", c.top);
+    TIniFile(dialogs.program_dir + "QORVINTA.INI").WriteInteger("Location", "left", c.left);
+    form = std::make_unique<Tmainform>(dialogs);
+    EXPECT_EQ(form->frameGeometry().topLeft(), c.placed);
+  }
 }
 
 TEST_F(MainFormTest, CreationErrorIsShownAndTheWindowOpensAtItsDesignedPlace) {
