@@ -72,6 +72,9 @@ TAboutBox::TAboutBox(QWidget* font_source)
   ProgramIcon->setGeometry(8, 16, 41, 41);
   ProgramIcon->setPixmap(ProgramIcon32());
   ProgramIcon->setScaledContents(true);
+  ProgramIcon->setAccessibleName(UiText("コルビンタのアイコン"));
+  ProgramIcon->setAccessibleDescription(
+      UiText("右上へ曲がる黒い矢印と、赤の XLS、黄の TXT、水色の DOC の文字"));
   ProductName = MakeLabel(Panel1, "コルビンタ", {64, 16, 72, 14});
   Version = MakeLabel(Panel1, "Version 2.13", {96, 40, 68, 14});
   // The credit line is wider than its designed 96 pixels: it starts under the icon and takes

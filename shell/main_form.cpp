@@ -75,6 +75,12 @@ void Tmainform::BuildControls() {
   Button4 = MakeButton(client, "終了", {344, 136, 97, 35});
   Button5 = MakeButton(client, "参照", {384, 40, 57, 33});
 
+  // A screen reader names each box by the label that stands above it.
+  Label1->setBuddy(Edit1);
+  Label2->setBuddy(Edit2);
+  Edit1->setAccessibleName(Label1->text());
+  Edit2->setAccessibleName(Label2->text());
+
   QWidget::setTabOrder(Edit1, Edit2);
   QWidget::setTabOrder(Edit2, Button1);
   QWidget::setTabOrder(Button1, Button2);

@@ -26,6 +26,12 @@ namespace {
 
 constexpr std::string_view Stored = "検索フォルダを設定しました。";
 constexpr std::string_view StoredCaption = "設定";
+constexpr std::string_view FolderGone = "フォルダが存在しません!";
+constexpr std::string_view FolderGoneCaption = "警告";
+
+// What a screen reader calls the two controls that have no label of their own.
+constexpr std::string_view FolderListName = "フォルダ";
+constexpr std::string_view DriveBoxName = "ドライブ";
 
 }  // namespace
 
@@ -56,6 +62,13 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
   DirectoryListBox1->setGeometry(16, 64, 201, 89);
   DriveComboBox1->setGeometry(16, 168, 201, 19);
 
+  Label1->setBuddy(Edit1);
+  Edit1->setAccessibleName(Label1->text());
+  DirectoryListBox1->setAccessibleName(UiText(FolderListName));
+  // On Linux Qt names a drop-down list by what it shows; what it is goes into its description.
+  DriveComboBox1->setAccessibleName(UiText(DriveBoxName));
+  DriveComboBox1->setAccessibleDescription(UiText(DriveBoxName));
+
   QWidget::setTabOrder(DriveComboBox1, DirectoryListBox1);
   QWidget::setTabOrder(DirectoryListBox1, Button1);
   QWidget::setTabOrder(Button1, Button2);
@@ -67,6 +80,9 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
   connect(DriveComboBox1, &TDriveComboBox::Changed, this, &Tsetdirform::DriveComboBox1Change);
   connect(DirectoryListBox1, &TDirectoryListBox::Changed, this,
           &Tsetdirform::DirectoryListBox1Change);
+  // A folder opened in the list that has gone meanwhile: the list has moved up; say why.
+  connect(DirectoryListBox1, &TDirectoryListBox::Vanished, this,
+          [this] { ui_.MessageBox(FolderGone, FolderGoneCaption, MB_ICONEXCLAMATION); });
   connect(Button1, &QPushButton::clicked, this, &Tsetdirform::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &Tsetdirform::Button2Click);
 }
