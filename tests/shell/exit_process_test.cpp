@@ -1,117 +1,32 @@
-// The real program under a real X server and window manager: closing the main window ends
-// the process whichever secondary window is showing.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
+// The real program under a real X server and window manager: however its main window goes,
+// the program ends as 終了 ends it, with its position stored and status 0.
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "settings/ini_file.h"
-#include "tests/support/temp_dir.h"
+#include "tests/shell/x_session.h"
 
 namespace qorvinta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 
-bool OnPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Starts a program with the given environment additions; its output goes to log.
-pid_t Start(const std::vector<std::string>& args, const std::string& display,
-            const std::string& log, const std::string& folder = "") {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  ::setpgid(0, 0);
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::unsetenv("QT_QPA_PLATFORM");
-  if (std::FILE* out = std::freopen(log.c_str(), "w", stdout)) ::dup2(::fileno(out), 2);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
-
-// The exit status, or -1 when the process did not end by itself within the time (it is then
-// killed) or did not exit normally.
-int WaitFor(pid_t child, std::chrono::seconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(-child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Stop(pid_t child) {
-  ::kill(-child, SIGTERM);
-  ::waitpid(child, nullptr, 0);
-}
-
-class ExitProcessTest : public ::testing::Test {
+class ExitProcessTest : public testing::XSessionTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
-      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    // The server picks a free display and writes its number into the pipe.
-    int number_pipe[2];
-    ASSERT_EQ(::pipe(number_pipe), 0);
-    server = Start({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
-                    "1024x768x24", "-nolisten", "tcp"},
-                   "", work.Name("xvfb.log"));
-    ::close(number_pipe[1]);
-    char number[16] = {};
-    const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
-    ::close(number_pipe[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    display = ":" + std::to_string(std::atoi(number));
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      up = Xdo("getdisplaygeometry", 2);
-    }
-    ASSERT_TRUE(up) << "no X server on " << display;
-    window_manager = Start({"openbox"}, display, work.Name("openbox.log"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    program = work.Name("qorvinta");
-    fs::copy_file(QORVINTA_PROGRAM_PATH, program);
+  // The position must be written again at the exit.
+  void ForgetPosition() const {
+    TIniFile(Ini()).WriteInteger("Location", "top", -1);
+    TIniFile(Ini()).WriteInteger("Location", "left", -1);
   }
-  void TearDown() override {
-    if (running > 0) WaitFor(running, std::chrono::seconds(0));  // left by a failed step
-    if (window_manager > 0) Stop(window_manager);
-    if (server > 0) Stop(server);
+  void ExpectPositionStored() const {
+    TIniFile ini(Ini());
+    EXPECT_NE(ini.ReadInteger("Location", "top", -1), -1);
+    EXPECT_NE(ini.ReadInteger("Location", "left", -1), -1);
   }
-
-  // Runs xdotool on the test's display; true when it succeeded in time.
-  bool Xdo(const std::string& arguments, int seconds = 5) {
-    const std::string command = "DISPLAY=" + display + " timeout " + std::to_string(seconds) +
-                                " xdotool " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+  std::string Main() const {
+    return "$(DISPLAY=" + display +
+           " xdotool search --onlyvisible --name '^コルビンタ$' | head -1)";
   }
-  std::string Ini() const { return work.Name("QORVINTA.INI"); }
-
-  TempDir work;
-  std::string display;
-  std::string program;
-  pid_t server = -1;
-  pid_t running = -1;  // the program under test, until it has ended
-  pid_t window_manager = -1;
 };
 
 TEST_F(ExitProcessTest, ClosingTheMainWindowEndsTheProgramWhateverDialogShows) {
@@ -131,31 +46,73 @@ TEST_F(ExitProcessTest, ClosingTheMainWindowEndsTheProgramWhateverDialogShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(Ini());
-    const pid_t qorvinta = running =
-        Start({program}, display, work.Name("qorvinta.log"), work.path());
-    ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^コルビンタ$'"));
+    StartProgram();
     ASSERT_TRUE(fs::exists(Ini()));
-    // The position must be written again at the exit.
-    TIniFile(Ini()).WriteInteger("Location", "top", -1);
-    TIniFile(Ini()).WriteInteger("Location", "left", -1);
+    ForgetPosition();
     const std::string folder_before = TIniFile(Ini()).ReadString("Dir", "Dir", "");
-    const std::string main =
-        "$(DISPLAY=" + display + " xdotool search --onlyvisible --name '^コルビンタ$' | head -1)";
-    ASSERT_TRUE(Xdo("windowmove --sync " + main + " 200 150"));
+    ASSERT_TRUE(Xdo("windowmove --sync " + Main() + " 200 150"));
     if (*c.open_keys != '\0') {
-      ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+      ASSERT_TRUE(Xdo("windowactivate --sync " + Main()));
       ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + c.open_keys));
       ASSERT_TRUE(Xdo(std::string("search --sync --onlyvisible --name '") + c.window_title + "'"));
     }
-    ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+    ASSERT_TRUE(Xdo("windowactivate --sync " + Main()));
     ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + c.close_keys));
 
-    EXPECT_EQ(WaitFor(qorvinta, std::chrono::seconds(10)), 0);
-    running = -1;
-    TIniFile ini(Ini());
-    EXPECT_NE(ini.ReadInteger("Location", "top", -1), -1);
-    EXPECT_NE(ini.ReadInteger("Location", "left", -1), -1);
-    EXPECT_EQ(ini.ReadString("Dir", "Dir", ""), folder_before);
+    EXPECT_EQ(WaitForProgram(), 0);
+    ExpectPositionStored();
+    EXPECT_EQ(TIniFile(Ini()).ReadString("Dir", "Dir", ""), folder_before);
+  }
+}
+
+// A close from the title bar (as wmctrl asks the window manager for it) or a window destroyed
+// from outside, while a long read runs: the read is cancelled and the program ends at once,
+// as on 終了. The read would take many minutes.
+TEST_F(ExitProcessTest, ClosingDuringALongReadEndsTheProgramAsExitDoes) {
+  const std::string big = work.Write(
+      "big.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(2492, '\0'));
+  std::error_code error;
+  fs::resize_file(big, std::uintmax_t{1} << 40, error);  // a hole: costs nothing
+  if (error) GTEST_SKIP() << "no sparse file of 1 TiB here: " << error.message();
+  struct Case {
+    const char* what;
+    std::string close;  // the command that closes the main window, given its id
+  };
+  std::vector<Case> cases = {{"xdotool windowclose", "xdotool windowclose "}};
+  if (testing::OnPath("wmctrl")) cases.push_back({"wmctrl -c", "wmctrl -i -c "});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Ini());
+    StartProgram({big});
+    ForgetPosition();
+    const unsigned long main = MainWindow();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(Xdo("windowactivate --sync " + std::to_string(main)));
+    ASSERT_TRUE(Xdo("key --delay 200 alt+f j"));  // 判別(&J)
+    ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^読み込み中$'", 10));
+    ASSERT_TRUE(Run(c.close + std::to_string(main)));
+    EXPECT_EQ(WaitForProgram(), 0);
+    ExpectPositionStored();
+  }
+}
+
+// Destroyed from outside, idle or with a dialog showing, the main window ends the program.
+TEST_F(ExitProcessTest, AMainWindowDestroyedFromOutsideEndsTheProgram) {
+  for (const char* open_keys : {"", "alt+h a"}) {
+    SCOPED_TRACE(open_keys);
+    fs::remove(Ini());
+    StartProgram();
+    ForgetPosition();
+    const unsigned long main = MainWindow();
+    ASSERT_NE(main, 0u);
+    if (*open_keys != '\0') {
+      ASSERT_TRUE(Xdo("windowactivate --sync " + std::to_string(main)));
+      ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + open_keys));
+      ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^バージョン情報$'"));
+    }
+    ASSERT_TRUE(Xdo("windowclose " + std::to_string(main)));
+    EXPECT_EQ(WaitForProgram(), 0);
+    ExpectPositionStored();
   }
 }
 
@@ -163,22 +120,17 @@ TEST_F(ExitProcessTest, AFileNamedOnTheCommandLineIsUsedByteForByte) {
   // Shift-JIS names; Qt's own decoding shows both alike.
   const std::string named = work.Write("\x95\x5C.txt", std::string("delete me"));
   const std::string twin = work.Write("\x96\x5C.txt", std::string("keep me"));
-  const pid_t qorvinta = running =
-      Start({program, named}, display, work.Name("qorvinta.log"), work.path());
-  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^コルビンタ$'"));
-  const std::string main =
-      "$(DISPLAY=" + display + " xdotool search --onlyvisible --name '^コルビンタ$' | head -1)";
-  ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+  StartProgram({named});
+  ASSERT_TRUE(Xdo("windowactivate --sync " + Main()));
   ASSERT_TRUE(Xdo("key --delay 200 alt+f d"));  // 削除(&D)
   ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^削除$'"));
   ASSERT_TRUE(Xdo("key Return"));  // Yes, the default button
   for (int i = 0; i < 100 && fs::exists(named); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+  ASSERT_TRUE(Xdo("windowactivate --sync " + Main()));
   ASSERT_TRUE(Xdo("key --delay 200 alt+f x"));
-  EXPECT_EQ(WaitFor(qorvinta, std::chrono::seconds(10)), 0);
-  running = -1;
+  EXPECT_EQ(WaitForProgram(), 0);
   EXPECT_FALSE(fs::exists(named));
   EXPECT_EQ(testing::ReadText(twin), "keep me");
 }
