@@ -36,7 +36,6 @@ std::string Normalized(const std::string& path) {
 
 TDirectoryListBox::TDirectoryListBox(std::vector<std::string> volumes, QWidget* parent)
     : QListWidget(parent), volumes_(std::move(volumes)), directory_(Normalized(CurrentFolder())) {
-  setUniformItemSizes(true);
   setItemDelegate(new FolderRowDelegate(this));
   // A long name can be read to its end: the list scrolls sideways, and each row's tooltip
   // holds its whole path.

@@ -36,9 +36,17 @@ void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-  QSize size = QStyledItemDelegate::sizeHint(option, index);
-  size.rwidth() += IndentOf(index.data(DepthRole).toInt());
-  return size;
+  // A row is as wide as its indent and its whole name, so that the list can scroll to the
+  // end of a long one; its height is the one the row asks for.
+  QStyleOptionViewItem row = option;
+  initStyleOption(&row, index);
+  constexpr int TextMargins = 8;
+  const int width = IndentOf(index.data(DepthRole).toInt()) +
+                    row.fontMetrics.horizontalAdvance(row.text) + TextMargins;
+  const QSize asked = index.data(Qt::SizeHintRole).toSize();
+  return {width, asked.isValid() && asked.height() > 0
+                     ? asked.height()
+                     : QStyledItemDelegate::sizeHint(option, index).height()};
 }
 
 }  // namespace qorvinta

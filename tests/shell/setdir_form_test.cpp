@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
@@ -283,8 +284,11 @@ TEST_F(SetdirFormTest, RowsShowTheirNameAloneAtAnyDepth) {
   std::string deep = work.Name("深い");
   for (int level = 1; level < 30; ++level) deep += "/d" + std::to_string(level);
   fs::create_directories(deep + "/最後のフォルダ");
+  fs::create_directories(deep + "/" + std::string(60, 'n'));
+  Show();
   TDirectoryListBox* list = form->DirectoryListBox1;
   list->SetDirectory(deep);
+  QApplication::processEvents();
   ASSERT_GT(list->count(), 30);
   int widest_indent = 0;
   std::string path;
@@ -299,6 +303,8 @@ TEST_F(SetdirFormTest, RowsShowTheirNameAloneAtAnyDepth) {
   }
   EXPECT_EQ(FileNameFromText(list->item(list->count() - 1)->toolTip()), deep + "/最後のフォルダ");
   EXPECT_LE(widest_indent, list->width() / 2);
+  // A name longer than the list is wide can be scrolled to its end.
+  EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
   // The accessible name of a row is that same name.
   QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
   ASSERT_NE(view, nullptr);
