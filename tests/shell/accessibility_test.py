@@ -121,14 +121,33 @@ class Session:
         if not number:
             raise Failure("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
-        self.start(["openbox"], "openbox.log")
-        for _ in range(100):
-            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                   capture_output=True, timeout=5)
-            if b"window id" in probe.stdout:
-                return
+        if not self.wait_for(lambda: self.root_property("_NET_SUPPORTED") is not None):
+            raise Failure("no X server on " + self.env["DISPLAY"])
+        window_manager = self.start(["openbox"], "openbox.log")
+        if not self.wait_for(lambda: b"window id" in (self.root_property(
+                "_NET_SUPPORTING_WM_CHECK") or b"") or window_manager.poll() is not None):
+            raise Failure("openbox did not start in time")
+        if window_manager.poll() is not None:
+            with open(os.path.join(self.work, "openbox.log"), "rb") as log:
+                raise Failure("openbox ended: " + log.read().decode(errors="replace"))
+
+    def root_property(self, name):
+        """The root window's property as xprop prints it; None while the server is not up."""
+        try:
+            probe = subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True,
+                                   timeout=5)
+        except subprocess.TimeoutExpired:
+            return None
+        return probe.stdout if probe.returncode == 0 else None
+
+    @staticmethod
+    def wait_for(condition, seconds=60):
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            if condition():
+                return True
             time.sleep(0.1)
-        raise Failure("openbox did not start")
+        return False
 
     def prepare_files(self):
         self.data = os.path.join(self.work, "files").encode()

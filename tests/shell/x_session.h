@@ -125,13 +125,14 @@ class XSessionTest : public ::testing::Test {
       ::chmod(work.Name(folder).c_str(), 0700);
     }
     window_manager = StartProcess({"openbox"}, Environment(), work.Name("openbox.log"));
+    // A machine under load may take its time; a window manager that ended will not come.
     bool managed = false;
-    for (int i = 0; i < 100 && !managed; ++i) {
+    for (int i = 0; i < 600 && !managed && ::waitpid(window_manager, nullptr, WNOHANG) == 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       managed = Capture("DISPLAY=" + display + " timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK")
                     .find("window id") != std::string::npos;
     }
-    ASSERT_TRUE(managed) << "openbox did not start";
+    ASSERT_TRUE(managed) << "openbox did not start: " << ReadText(work.Name("openbox.log"));
     program = work.Name("qorvinta");
     std::filesystem::copy_file(QORVINTA_PROGRAM_PATH, program);
   }
