@@ -95,7 +95,9 @@ TEST_F(MainFormTest, ControlsStandWhereDesigned) {
     EXPECT_EQ(c.widget->geometry(), c.geometry);
     EXPECT_TRUE(c.widget->isVisible());
     EXPECT_TRUE(c.widget->isEnabled());
-    if (auto* label = qobject_cast<QLabel*>(c.widget)) EXPECT_EQ(label->text(), UiText(c.caption));
+    if (auto* label = qobject_cast<QLabel*>(c.widget)) {
+      EXPECT_EQ(label->text(), UiText(c.caption));
+    }
     if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
       EXPECT_EQ(button->text(), UiText(c.caption));
       EXPECT_FALSE(button->isDefault());
