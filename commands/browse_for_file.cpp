@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "platform/file_operations.h"
-#include "settings/ini_file.h"
 #include "settings/program_dir.h"
+#include "settings/search_folder.h"
 #include "settings/settings_location.h"
 
 namespace qorvinta {
@@ -16,9 +16,8 @@ void ConfigureOpenDialog(TOpenDialog& dialog) {
 
 void BrowseForFile(UserInterface& ui, TOpenDialog& dialog, const std::string& settings_folder,
                    const std::string& program_dir) {
-  const std::string settings_path = settings_folder + SettingsFileName;
-  if (FileExists(settings_path)) {
-    const std::string folder = TIniFile(settings_path).ReadString("Dir", "Dir", program_dir);
+  if (FileExists(settings_folder + SettingsFileName)) {
+    const std::string folder = StoredSearchFolder(settings_folder, program_dir);
     if (DirectoryExists(folder)) dialog.InitialDir = folder;
   }
   ui.SetResultText("");

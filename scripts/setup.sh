@@ -12,11 +12,12 @@ case "${1:-}" in
     packages=(
       make cmake ninja-build g++ pkg-config clang-format
       libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev qt6-wayland
+      qt6-base-dev qt6-wayland libxcb1-dev
       fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n
       appstream desktop-file-utils
       python3 python3-distributed python3-dask python3-pip python3-setuptools mypy
-      xvfb openbox xdotool
+      xvfb openbox xdotool wmctrl x11-utils
+      dbus-daemon at-spi2-core python3-pyatspi
       mandoc bash-completion
     )
     ;;

@@ -26,10 +26,11 @@ class SettingsReadError : public std::runtime_error {
   explicit SettingsReadError(const std::string& path);
 };
 
-// A private-profile (INI) file. Sections and keys match without regard to ASCII case; values
-// are at most 255 bytes. Nothing is cached: every read reads the file and every write
-// rewrites it, atomically (a temporary file in the same folder, then a rename), keeping every
-// line it does not change, a UTF-8 byte-order mark included.
+// A private-profile (INI) file. Sections and keys match without regard to ASCII case; a value
+// is read whole (a stored folder longer than 255 bytes is that folder, not its prefix). Nothing is
+// cached: every read reads the file and every write rewrites it, atomically (a temporary file in
+// the same folder, then a rename), keeping every line it does not change, a UTF-8 byte-order mark
+// included.
 //
 // Only an ordinary file of at most SettingsFileCap bytes is read or written: anything else
 // standing at the path (a FIFO, a device, a folder, a file grown huge) is never waited on,

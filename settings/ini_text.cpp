@@ -153,7 +153,7 @@ bool FindIniEntry(std::string_view text, std::string_view section, std::string_v
   std::string_view k;
   std::string_view v;
   EntryOf(place.entry->text, k, v);
-  value.assign(CutToBytes(v, MaxNameBytes));
+  value.assign(v);
   return true;
 }
 

@@ -27,11 +27,11 @@ std::string HelpPagePath(const std::string& program_dir);
 // ~/.config/qorvinta/. Empty when the user has no home folder to speak of.
 std::string UserSettingsFolder();
 
-// Where the settings file and the legacy file live, ending in '/'. An installed copy is
-// shared by every user of the machine, so each keeps the settings in the own folder. Any
-// other copy keeps them beside the program, as long as this user can write them there;
-// a settings file this user cannot write (another user's, or marked read-only) is never
-// adopted, and then the user's own folder serves.
+// Where the settings file and the legacy file live, ending in '/'. The layout alone decides:
+// an installed copy is shared by every user of the machine, so each keeps the settings in
+// the own folder; any other copy (the build tree, a self-contained folder) keeps them beside
+// the program, whoever may write there. A file there that cannot be written is still read,
+// and each write to it reports that it failed.
 std::string SettingsFolderFor(const std::string& program_dir);
 
 // The search folder of a first start: the program's folder when the settings live beside

@@ -31,13 +31,14 @@ WindowPosition LoadStartupSettings(const std::string& folder, const std::string&
   TIniFile ini(settings_path, TIniFile::Unreadable::Raises);
   if (FileExists(settings_path)) {
     if (legacy_folder) RemoveFile(legacy);  // its line is dropped; a failure is ignored
-    return {LowWord(ini.ReadInteger("Location", "Top", DesignedPosition.top)),
-            LowWord(ini.ReadInteger("Location", "left", DesignedPosition.left))};
+    return {LowWord(ini.ReadInteger(TopSetting.section, TopSetting.key, TopSetting.missing)),
+            LowWord(ini.ReadInteger(LeftSetting.section, LeftSetting.key, LeftSetting.missing))};
   }
-  ini.WriteString("Version", "ver", VersionStamp);
-  ini.WriteString("Dir", "Dir", legacy_folder.value_or(program_dir));
-  ini.WriteInteger("Location", "top", FirstStartPosition.top);
-  ini.WriteInteger("Location", "left", FirstStartPosition.left);
+  ini.WriteString(VersionSetting.section, VersionSetting.key, VersionStamp);
+  ini.WriteString(SearchFolderSetting.section, SearchFolderSetting.key,
+                  legacy_folder ? *legacy_folder : DefaultSearchFolder(folder, program_dir));
+  ini.WriteInteger(TopSetting.section, TopSetting.key, TopSetting.first_start);
+  ini.WriteInteger(LeftSetting.section, LeftSetting.key, LeftSetting.first_start);
   // Only now that its folder is safe in the settings file may the legacy file go.
   if (legacy_folder) RemoveFile(legacy);
   return FirstStartPosition;
@@ -45,8 +46,8 @@ WindowPosition LoadStartupSettings(const std::string& folder, const std::string&
 
 void StoreWindowPosition(const std::string& folder, WindowPosition position) {
   TIniFile ini(folder + SettingsFileName);
-  ini.WriteInteger("Location", "top", position.top);
-  ini.WriteInteger("Location", "left", position.left);
+  ini.WriteInteger(TopSetting.section, TopSetting.key, position.top);
+  ini.WriteInteger(LeftSetting.section, LeftSetting.key, position.left);
 }
 
 }  // namespace qorvinta

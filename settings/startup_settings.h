@@ -5,6 +5,7 @@
 
 #include "qorvinta/version.h"
 #include "settings/ini_file.h"
+#include "settings/setting_keys.h"
 
 namespace qorvinta {
 
@@ -17,8 +18,8 @@ struct WindowPosition {
   std::int16_t left;
 };
 
-inline constexpr WindowPosition DesignedPosition{42, 51};
-inline constexpr WindowPosition FirstStartPosition{10, 10};
+inline constexpr WindowPosition DesignedPosition{TopSetting.missing, LeftSetting.missing};
+inline constexpr WindowPosition FirstStartPosition{TopSetting.first_start, LeftSetting.first_start};
 
 // The legacy file exists but cannot be read: "<path> を読み込めません".
 class LegacyReadError : public SettingsReadError {
@@ -36,10 +37,10 @@ std::string ReadLegacyFirstLine(const std::string& path);
 
 // The start-up steps of the settings: takes over the legacy file in `folder`, then reads the
 // window position from the settings file there, or on a first start creates that file with
-// the version stamp, the search folder and the first-start position. program_dir is the
-// search folder when there is no legacy file. Throws LegacyReadError, SettingsReadError (a
-// settings file that is there but cannot be read) or SettingsWriteError; what was done
-// before the error stands.
+// the version stamp, the search folder and the first-start position. The search folder is
+// the legacy file's, else the default search folder of a program in program_dir. Throws
+// LegacyReadError, SettingsReadError (a settings file that is there but cannot be read) or
+// SettingsWriteError; what was done before the error stands.
 WindowPosition LoadStartupSettings(const std::string& folder, const std::string& program_dir);
 
 // The exit step: stores the window's position (creating the file if it has gone). Throws

@@ -14,6 +14,7 @@
 
 #include "qorvinta/version.h"
 #include "shell/program_icon.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
@@ -22,7 +23,7 @@ TAboutBox* AboutBox = nullptr;
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* text, QRect geometry) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  auto* label = new QLabel(UiText(text), parent);
   label->setGeometry(geometry);
   return label;
 }
@@ -51,7 +52,7 @@ TAboutBox::TAboutBox(QWidget* font_source)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setWindowTitle(QString::fromUtf8("バージョン情報"));
+  setWindowTitle(UiText("バージョン情報"));
   setModal(false);
   // Only the main window keeps the program running; closing it ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -73,6 +74,9 @@ TAboutBox::TAboutBox(QWidget* font_source)
   ProgramIcon->setGeometry(8, 16, 41, 41);
   ProgramIcon->setPixmap(ProgramIcon32());
   ProgramIcon->setScaledContents(true);
+  ProgramIcon->setAccessibleName(UiText("コルビンタのアイコン"));
+  ProgramIcon->setAccessibleDescription(
+      UiText("右上へ曲がる黒い矢印と、赤の XLS、黄の TXT、水色の DOC の文字"));
   ProductName = MakeLabel(Panel1, "コルビンタ", {64, 16, 72, 14});
   Version = MakeLabel(Panel1, (std::string("Version ") + ProgramVersion).c_str(), {96, 40, 68, 14});
   // The credit line is wider than its designed 96 pixels: it starts under the icon and takes
@@ -87,18 +91,32 @@ void TAboutBox::OKButtonClick() {
   hide();
 }
 
+void TAboutBox::Centre() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(std::max(0, area.x() + (area.width() - outer.width()) / 2),
+         std::max(0, area.y() + (area.height() - outer.height()) / 2));
+  }
+}
+
 void TAboutBox::showEvent(QShowEvent* event) {
   if (!event->spontaneous() && !shown_before_) {
     shown_before_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->geometry();
-      const QSize outer = frameGeometry().size();
-      move(std::max(0, area.x() + (area.width() - outer.width()) / 2),
-           std::max(0, area.y() + (area.height() - outer.height()) / 2));
-    }
+    Centre();
+    centred_by_frame_ = frameGeometry() != geometry();
   }
   QDialog::showEvent(event);
   OKButton->setFocus();
+}
+
+// The first paint comes once the box is on the screen, and so framed by the window system.
+void TAboutBox::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (!shown_before_ || centred_by_frame_ || frameGeometry() == geometry()) return;
+  centred_by_frame_ = true;
+  // Moving from inside the window system's own placement would upset it: after it.
+  QMetaObject::invokeMethod(this, &TAboutBox::Centre, Qt::QueuedConnection);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {

@@ -40,10 +40,17 @@ class TAboutBox : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Centres the box on the screen by its outer size, as far as that is known yet.
+  void Centre();
+
   bool shown_before_ = false;
+  // Until the window system has framed the box, its outer size is its own; once the frame is
+  // known the box is centred again, by its real outer size.
+  bool centred_by_frame_ = false;
 };
 
 // The one About box, from start-up to exit.

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +15,8 @@
 #include "engine/read_kind.h"
 #include "platform/progress_file_reader.h"
 #include "platform/user_interface.h"
+#include "shell/file_name_text.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
@@ -20,11 +24,17 @@ namespace {
 
 constexpr std::chrono::milliseconds QuickRead(50);
 
+constexpr std::string_view ProgressCaption = "読み込み中";
+constexpr std::string_view ProgressNameLabel = "読んでいるファイル";
+constexpr std::string_view ProgressBarName = "読み込みの進み具合";
+
 // Drops the user's input to every window but the progress window while a read runs: the
-// windows keep painting, but nothing the user does there is queued for later either.
+// windows keep painting, but nothing the user does there is queued for later either. Only a
+// close of the reading window itself goes through, for that window to decide.
 class InputBlocker final : public QObject {
  public:
-  explicit InputBlocker(const QWidget* allowed) : allowed_(allowed) {
+  InputBlocker(const QWidget* allowed, const QWidget* closable)
+      : allowed_(allowed), closable_(closable) {
     QApplication::instance()->installEventFilter(this);
   }
   ~InputBlocker() override { QApplication::instance()->removeEventFilter(this); }
@@ -50,6 +60,7 @@ class InputBlocker final : public QObject {
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(target);
+    if (event->type() == QEvent::Close && widget != nullptr && widget == closable_) return false;
     if (widget != nullptr && allowed_ != nullptr &&
         (widget == allowed_ || allowed_->isAncestorOf(widget))) {
       return false;
@@ -62,25 +73,40 @@ class InputBlocker final : public QObject {
 
  private:
   const QWidget* allowed_;
+  const QWidget* closable_;
 };
+
+// The name of a file as the progress window shows it: its whole path where there is room,
+// else shortened in the middle, so that both its folder's start and its own name show.
+QString ShownName(const QLabel& label, const std::string& name) {
+  return label.fontMetrics().elidedText(FileNameToText(name), Qt::ElideMiddle, label.width());
+}
 
 }  // namespace
 
-ScanProgress::ScanProgress(QWidget* parent)
+// Not modal: the input blocker already keeps every other window from the user, and a modal
+// window would make Qt drop the main window's close before anyone could cancel the read.
+ScanProgress::ScanProgress(QWidget* parent, const std::string& name)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setWindowTitle(
-      QString::fromUtf8(ApplicationTitle.data(), static_cast<qsizetype>(ApplicationTitle.size())));
-  setWindowModality(Qt::ApplicationModal);
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  setWindowTitle(UiText(ProgressCaption));
   setAttribute(Qt::WA_QuitOnClose, false);
   if (parent != nullptr) setFont(parent->font());
-  setFixedSize(230, 80);
+  setFixedSize(230, 104);
+  NameLabel = new QLabel(this);
+  NameLabel->setGeometry(16, 10, 198, 16);
+  NameLabel->setText(ShownName(*NameLabel, name));
+  NameLabel->setToolTip(FileNameToText(name));
   Bar = new QProgressBar(this);
-  Bar->setGeometry(16, 12, 198, 20);
+  Bar->setGeometry(16, 34, 198, 20);
   Bar->setRange(0, 100);
   Bar->setFormat(QStringLiteral("%p%"));
-  CancelButton = new QPushButton(QString::fromUtf8("中止"), this);
-  CancelButton->setGeometry(70, 42, 89, 27);
+  Bar->setAccessibleName(UiText(ProgressBarName));
+  NameLabel->setAccessibleName(UiText(ProgressNameLabel));
+  NameLabel->setAccessibleDescription(FileNameToText(name));
+  CancelButton = new QPushButton(UiText("中止"), this);
+  CancelButton->setGeometry(70, 66, 89, 27);
   CancelButton->setDefault(true);
   connect(CancelButton, &QPushButton::clicked, this, &ScanProgress::CancelPressed);
 }
@@ -97,6 +123,10 @@ void ScanProgress::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void BackgroundReading::Cancel() {
+  if (cancel_) cancel_();
 }
 
 std::optional<KindCode> BackgroundReading::Read(FileReader& files, const std::string& name) {
@@ -119,17 +149,23 @@ std::optional<KindCode> BackgroundReading::Read(FileReader& files, const std::st
 
   // From here on events are handled: input to every window but the progress window is
   // dropped, so no other command starts.
-  InputBlocker blocker(nullptr);
-  ScanProgress progress(window_);
-  QObject::connect(&progress, &ScanProgress::CancelPressed, [&] {
+  InputBlocker blocker(nullptr, window_);
+  ScanProgress progress(window_, name);
+  cancel_ = [&] {
     reader.Cancel();
     progress.CancelButton->setEnabled(false);
-  });
+  };
+  QObject::connect(&progress, &ScanProgress::CancelPressed, [this] { Cancel(); });
+  std::optional<QString> put_aside;  // the result box's text while the progress shows
   QTimer show_progress;
   show_progress.setSingleShot(true);
   QObject::connect(&show_progress, &QTimer::timeout, [&] {
     blocker.Allow(&progress);
     progress.Bar->setValue(reader.Percent());
+    if (result_box_ != nullptr) {
+      put_aside = result_box_->text();
+      result_box_->clear();
+    }
     progress.show();
     progress_ = &progress;
   });
@@ -140,7 +176,9 @@ std::optional<KindCode> BackgroundReading::Read(FileReader& files, const std::st
 
   loop.exec();
   worker.join();
+  cancel_ = nullptr;
   progress_ = nullptr;
+  if (put_aside && result_box_ != nullptr) result_box_->setText(*put_aside);
   if (reader.Cancelled()) return std::nullopt;
   return kind;
 }

@@ -8,6 +8,7 @@
 #include "platform/file_operations.h"
 #include "platform/volumes.h"
 #include "shell/file_name_text.h"
+#include "shell/folder_row_delegate.h"
 
 namespace qorvinta {
 
@@ -35,7 +36,11 @@ std::string Normalized(const std::string& path) {
 
 TDirectoryListBox::TDirectoryListBox(std::vector<std::string> volumes, QWidget* parent)
     : QListWidget(parent), volumes_(std::move(volumes)), directory_(Normalized(CurrentFolder())) {
-  setUniformItemSizes(true);
+  setItemDelegate(new FolderRowDelegate(this));
+  // A long name can be read to its end: the list scrolls sideways, and each row's tooltip
+  // holds its whole path.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setTextElideMode(Qt::ElideNone);
   Rebuild();
   // One signal opens a row: Qt raises itemActivated for a double-click and for Enter alike.
   // The move rebuilds the list and so deletes the row under the view that is still handling
@@ -46,7 +51,7 @@ TDirectoryListBox::TDirectoryListBox(std::vector<std::string> volumes, QWidget* 
     QMetaObject::invokeMethod(
         this,
         [this, path] {
-          SetDirectory(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+          OpenRow(std::string(path.constData(), static_cast<std::size_t>(path.size())));
         },
         Qt::QueuedConnection);
   });
@@ -67,6 +72,23 @@ void TDirectoryListBox::SetDirectory(const std::string& path) {
   emit Changed();
 }
 
+void TDirectoryListBox::OpenRow(const std::string& path) {
+  if (DirectoryExists(path)) {
+    SetDirectory(path);
+    return;
+  }
+  // Gone since the list was made: the list goes to the nearest folder above it that is
+  // still there, and says what happened.
+  std::filesystem::path parent = std::filesystem::path(Normalized(path)).parent_path();
+  while (!DirectoryExists(parent.string()) && parent != parent.root_path()) {
+    parent = parent.parent_path();
+  }
+  const std::string before = directory_;
+  SetDirectory(parent.string());
+  if (directory_ == before) Rebuild();  // the list showed a folder that is gone: show what is
+  emit Vanished(path);
+}
+
 void TDirectoryListBox::SetDrive(const std::string& drive) {
   if (drive == Drive()) return;
   const auto last = last_on_drive_.find(drive);
@@ -77,7 +99,9 @@ void TDirectoryListBox::SetDrive(const std::string& drive) {
 void TDirectoryListBox::Rebuild() {
   clear();
   auto add_row = [this](const std::string& full, const std::string& label, int depth) {
-    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + FileNameToText(label));
+    auto* item = new QListWidgetItem(FileNameToText(label));
+    item->setData(FolderRowDelegate::DepthRole, depth);
+    item->setToolTip(FileNameToText(full));
     // The path's bytes themselves: a name need not be valid UTF-8.
     item->setData(PathRole, QByteArray(full.data(), static_cast<qsizetype>(full.size())));
     item->setSizeHint(QSize(0, RowHeight));

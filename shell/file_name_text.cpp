@@ -1,12 +1,5 @@
 #include "shell/file_name_text.h"
 
-#include <dirent.h>
-
-#include <QFile>
-#include <QStringList>
-#include <optional>
-
-#include "platform/file_operations.h"
 #include "platform/utf8_text.h"
 
 namespace qorvinta {
@@ -41,23 +34,6 @@ void AppendUtf8(std::string& out, char32_t code) {
     out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
   }
-}
-
-// The one entry of the folder that Qt's decoding shows as shown, if there is exactly one.
-std::optional<std::string> EntryShownAs(const std::string& folder, const QString& shown) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  bool ambiguous = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (QFile::decodeName(entry->d_name) != shown) continue;
-    ambiguous = found.has_value();
-    found = entry->d_name;
-    if (ambiguous) break;
-  }
-  ::closedir(dir);
-  if (ambiguous) return std::nullopt;
-  return found;
 }
 
 }  // namespace
@@ -102,22 +78,6 @@ std::string FileNameFromText(const QString& text) {
     }
   }
   return name;
-}
-
-std::string FileNameFromDialogText(const QString& path) {
-  const std::string direct = FileNameFromText(path);
-  if (NameExists(direct)) return direct;
-  const QStringList parts = path.split(QLatin1Char('/'));
-  std::string resolved;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    if (i > 0) resolved.push_back('/');
-    std::string part = FileNameFromText(parts[i]);
-    if (!part.empty() && !NameExists(resolved + part)) {
-      if (const auto entry = EntryShownAs(resolved, parts[i])) part = *entry;
-    }
-    resolved += part;
-  }
-  return resolved;
 }
 
 }  // namespace qorvinta

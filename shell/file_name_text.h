@@ -13,10 +13,4 @@ namespace qorvinta {
 QString FileNameToText(std::string_view name);
 std::string FileNameFromText(const QString& text);
 
-// The bytes of a path that Qt's own file dialog reports. Qt lists folders through its lossy
-// decoding, so a name that is not valid UTF-8 comes back with U+FFFD in it; each component
-// that names nothing is then looked up among its folder's entries by that decoding. A
-// component that matches no entry, or more than one, stays as FileNameFromText gives it.
-std::string FileNameFromDialogText(const QString& path);
-
 }  // namespace qorvinta

@@ -29,27 +29,22 @@
 #include "shell/setdir_form.h"
 #include "shell/shell_services.h"
 #include "shell/ui_font.h"
+#include "shell/ui_text.h"
+#include "shell/window_placement.h"
 
 namespace qorvinta {
 
 Tmainform* mainform = nullptr;
 
-namespace {
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-}  // namespace
-
 Tmainform::Tmainform(ShellServices& services, QWidget* parent)
     : QMainWindow(parent), services_(services) {
-  setWindowTitle(Text("コルビンタ"));
+  setWindowTitle(UiText("コルビンタ"));
   setWindowIcon(ProgramIconSet());
   setFont(UiFont());
   setAcceptDrops(true);
   BuildControls();
   BuildMenu();
+  reading_.SetResultBox(Edit2);
   resize(DesignedWidth, DesignedHeight);
   ApplySizeLimits();
   FormCreate();
@@ -63,11 +58,11 @@ void Tmainform::BuildControls() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
 
-  Label1 = new QLabel(Text("ファイル名を入力して下さい。"), client);
+  Label1 = new QLabel(UiText("ファイル名を入力して下さい。"), client);
   Label1->setGeometry(16, 16, 168, 14);
   Edit1 = new QLineEdit(client);
   Edit1->setGeometry(16, 40, 353, 20);
-  Label2 = new QLabel(Text("結果"), client);
+  Label2 = new QLabel(UiText("結果"), client);
   Label2->setGeometry(16, 72, 24, 14);
   Edit2 = new QLineEdit(client);
   Edit2->setGeometry(16, 96, 425, 20);
@@ -79,6 +74,12 @@ void Tmainform::BuildControls() {
   Button3 = MakeButton(client, "削除", {232, 136, 97, 35});
   Button4 = MakeButton(client, "終了", {344, 136, 97, 35});
   Button5 = MakeButton(client, "参照", {384, 40, 57, 33});
+
+  // A screen reader names each box by the label that stands above it.
+  Label1->setBuddy(Edit1);
+  Label2->setBuddy(Edit2);
+  Edit1->setAccessibleName(Label1->text());
+  Edit2->setAccessibleName(Label2->text());
 
   QWidget::setTabOrder(Edit1, Edit2);
   QWidget::setTabOrder(Edit2, Button1);
@@ -97,21 +98,21 @@ void Tmainform::BuildControls() {
 void Tmainform::BuildMenu() {
   MainMenu1 = menuBar();
 
-  K1 = MainMenu1->addMenu(Text("ファイル(&F)"));
-  KN1 = K1->addAction(Text("入力(&N)..."), this, &Tmainform::KN1Click);
-  KJ1 = K1->addAction(Text("判別(&J)"), this, &Tmainform::KJ1Click);
-  KC1 = K1->addAction(Text("変更(&C)"), this, &Tmainform::KC1Click);
-  KD1 = K1->addAction(Text("削除(&D)"), this, &Tmainform::KD1Click);
+  K1 = MainMenu1->addMenu(UiText("ファイル(&F)"));
+  KN1 = K1->addAction(UiText("入力(&N)..."), this, &Tmainform::KN1Click);
+  KJ1 = K1->addAction(UiText("判別(&J)"), this, &Tmainform::KJ1Click);
+  KC1 = K1->addAction(UiText("変更(&C)"), this, &Tmainform::KC1Click);
+  KD1 = K1->addAction(UiText("削除(&D)"), this, &Tmainform::KD1Click);
   N2 = K1->addSeparator();
-  KX1 = K1->addAction(Text("終了(&X)"), this, &Tmainform::KX1Click);
+  KX1 = K1->addAction(UiText("終了(&X)"), this, &Tmainform::KX1Click);
 
-  KO1 = MainMenu1->addMenu(Text("オプション(&O)"));
-  KD2 = KO1->addAction(Text("検索ディレクトリの設定(&D)..."), this, &Tmainform::KD2Click);
+  KO1 = MainMenu1->addMenu(UiText("オプション(&O)"));
+  KD2 = KO1->addAction(UiText("検索ディレクトリの設定(&D)..."), this, &Tmainform::KD2Click);
 
-  herupu1 = MainMenu1->addMenu(Text("ヘルプ(&H)"));
-  KH1 = herupu1->addAction(Text("ヘルプ(&H)"), this, &Tmainform::KH1Click);
+  herupu1 = MainMenu1->addMenu(UiText("ヘルプ(&H)"));
+  KH1 = herupu1->addAction(UiText("ヘルプ(&H)"), this, &Tmainform::KH1Click);
   N1 = herupu1->addSeparator();
-  KA1 = herupu1->addAction(Text("バージョン情報(&A)..."), this, &Tmainform::KA1Click);
+  KA1 = herupu1->addAction(UiText("バージョン情報(&A)..."), this, &Tmainform::KA1Click);
 }
 
 void Tmainform::FormCreate() {
@@ -120,10 +121,12 @@ void Tmainform::FormCreate() {
   ProgramDir = services_.ProgramDirectory();
   SettingsFolder = SettingsFolderFor(ProgramDir);
   try {
-    const WindowPosition position =
-        LoadStartupSettings(SettingsFolder, DefaultSearchFolder(SettingsFolder, ProgramDir));
+    const WindowPosition position = LoadStartupSettings(SettingsFolder, ProgramDir);
     ConfigureOpenDialog(OpenDialog1);
-    move(position.left, position.top);
+    // Monitors change: a stored place whose title bar lies on no screen is moved the least
+    // distance that brings the window onto the nearest one.
+    move(ReachablePosition(
+        QRect(QPoint(position.left, position.top), QSize(DesignedWidth, DesignedHeight))));
   } catch (const std::exception& error) {
     ShowError(error.what());
   }
@@ -175,20 +178,30 @@ void Tmainform::RestoreCursor() {
 }
 
 void Tmainform::SetResultText(std::string_view text) {
-  Edit2->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  Edit2->setText(UiText(text));
 }
 
 void Tmainform::Button1Click() {
   IdentifyFile(Edit1Text(), *this, files_, reading_);
+  CloseIfClosedMeanwhile();
 }
 void Tmainform::KJ1Click() {
   IdentifyFile(Edit1Text(), *this, files_, reading_);
+  CloseIfClosedMeanwhile();
 }
 void Tmainform::Button2Click() {
   CorrectExtension(Edit1Text(), *this, files_, reading_);
+  CloseIfClosedMeanwhile();
 }
 void Tmainform::KC1Click() {
   CorrectExtension(Edit1Text(), *this, files_, reading_);
+  CloseIfClosedMeanwhile();
+}
+
+void Tmainform::CloseIfClosedMeanwhile() {
+  if (!closed_while_reading_) return;
+  closed_while_reading_ = false;
+  close();
 }
 void Tmainform::Button3Click() {
   DeleteNamedFile(Edit1Text(), *this);
@@ -203,12 +216,10 @@ void Tmainform::KX1Click() {
   close();
 }
 void Tmainform::Button5Click() {
-  BrowseForFile(*this, OpenDialog1, SettingsFolder,
-                DefaultSearchFolder(SettingsFolder, ProgramDir));
+  BrowseForFile(*this, OpenDialog1, SettingsFolder, ProgramDir);
 }
 void Tmainform::KN1Click() {
-  BrowseForFile(*this, OpenDialog1, SettingsFolder,
-                DefaultSearchFolder(SettingsFolder, ProgramDir));
+  BrowseForFile(*this, OpenDialog1, SettingsFolder, ProgramDir);
 }
 
 namespace {
@@ -262,6 +273,14 @@ void Tmainform::showEvent(QShowEvent* event) {
 // goes with it, and nothing of it is stored. (Those windows never keep the program running;
 // see their WA_QuitOnClose.)
 void Tmainform::closeEvent(QCloseEvent* event) {
+  // Closed while a file is read: the read is cancelled, and the window closes (as 終了 does)
+  // as soon as the command that reads is over.
+  if (reading_.Busy()) {
+    reading_.Cancel();
+    closed_while_reading_ = true;
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;
   for (QWidget* window : {static_cast<QWidget*>(setdirform), static_cast<QWidget*>(AboutBox)}) {
@@ -298,6 +317,9 @@ void Tmainform::moveEvent(QMoveEvent* event) {
 }
 
 void Tmainform::AdoptFrame() {
+  // A maximised window loses its side borders; that is no new frame to fit, and a resize now
+  // would end the maximised state.
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   const QSize extra = frameGeometry().size() - geometry().size();
   if (extra == frame_extra_ || extra.width() < 0 || extra.height() < 0) return;
   const QSize outer = size() + frame_extra_;

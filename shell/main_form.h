@@ -7,6 +7,7 @@
 #include "platform/posix_file_reader.h"
 #include "platform/user_interface.h"
 #include "shell/background_reading.h"
+#include "shell/destroyed_window_watch.h"
 
 class QAction;
 class QLabel;
@@ -50,30 +51,31 @@ class Tmainform : public QMainWindow, public UserInterface {
   void SetFileNameText(std::string_view text) override;
   bool ExecuteOpenDialog(TOpenDialog& dialog) override;
 
-  QLabel* Label1;
-  QLineEdit* Edit1;
-  QLabel* Label2;
-  QLineEdit* Edit2;
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QPushButton* Button5;
-  QMenuBar* MainMenu1;
-  QMenu* K1;
-  QAction* KX1;
-  QMenu* herupu1;
-  QAction* KA1;
-  TOpenDialog OpenDialog1;
-  QAction* KH1;
-  QAction* N1;
-  QAction* KN1;
-  QAction* KC1;
-  QAction* KJ1;
-  QAction* KD1;
-  QAction* N2;
-  QMenu* KO1;
-  QAction* KD2;
+  // The designed names, in the designed order; each with its caption.
+  QLabel* Label1;           // ファイル名を入力して下さい。
+  QLineEdit* Edit1;         // the file-name box
+  QLabel* Label2;           // 結果
+  QLineEdit* Edit2;         // the result box, read-only
+  QPushButton* Button1;     // 判別
+  QPushButton* Button2;     // 変更
+  QPushButton* Button3;     // 削除
+  QPushButton* Button4;     // 終了
+  QPushButton* Button5;     // 参照
+  QMenuBar* MainMenu1;      // the menu bar
+  QMenu* K1;                // ファイル(&F)
+  QAction* KX1;             // 終了(&X)
+  QMenu* herupu1;           // ヘルプ(&H), the menu
+  QAction* KA1;             // バージョン情報(&A)...
+  TOpenDialog OpenDialog1;  // the file-open dialog's settings
+  QAction* KH1;             // ヘルプ(&H), the item
+  QAction* N1;              // separator in ヘルプ
+  QAction* KN1;             // 入力(&N)...
+  QAction* KC1;             // 変更(&C)
+  QAction* KJ1;             // 判別(&J)
+  QAction* KD1;             // 削除(&D)
+  QAction* N2;              // separator in ファイル
+  QMenu* KO1;               // オプション(&O)
+  QAction* KD2;             // 検索ディレクトリの設定(&D)...
 
  public slots:
   void Button1Click();
@@ -109,11 +111,16 @@ class Tmainform : public QMainWindow, public UserInterface {
   // window system adds is known.
   void ApplySizeLimits();
   void AdoptFrame();
+  // Ends the program once a command that read a file is over, when the window was closed
+  // while it read.
+  void CloseIfClosedMeanwhile();
 
   ShellServices& services_;
   PosixFileReader files_;
   BackgroundReading reading_{this};
+  bool closed_while_reading_ = false;
   QSize frame_extra_{0, 0};  // outer size less the window's own
+  DestroyedWindowWatch destroyed_watch_{this};
 };
 
 // The program's main window, from start-up to exit.

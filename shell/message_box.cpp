@@ -4,14 +4,11 @@
 #include <QPushButton>
 
 #include "platform/user_interface.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
 namespace {
-
-QString FromBytes(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QMessageBox::Icon IconOf(unsigned flags) {
   switch (flags & 0xF0) {
@@ -37,12 +34,12 @@ int ShowMessageBox(QWidget* parent, std::string_view text, std::string_view capt
   // Above every window of the program, the stay-on-top dialogs included: a box hidden under
   // one would block all input with its button out of sight.
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box.setWindowTitle(FromBytes(caption));
-  box.setText(FromBytes(text));
+  box.setWindowTitle(UiText(caption));
+  box.setText(UiText(text));
   box.setIcon(IconOf(flags));
   if ((flags & 0x0F) == MB_YESNO) {
-    QPushButton* yes = box.addButton(QString::fromUtf8("はい(&Y)"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QString::fromUtf8("いいえ(&N)"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(UiText("はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(UiText("いいえ(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

@@ -6,9 +6,10 @@ class QWidget;
 
 namespace qorvinta {
 
-// Runs the dialog as Qt's file dialog: the filter's "*.*" lists every file (on POSIX "*"),
-// no read-only check box, InitialDir when set, the last FileName as the starting name, and a
-// typed name accepted whether or not it exists. True on OK, with FileName set.
+// Runs the dialog (OpenFileBox): the filter's "*.*" lists every file, hidden ones and names
+// that are not UTF-8 included; no read-only check box; InitialDir when it exists, the last
+// FileName as the starting name, and a typed name accepted whether or not it exists. True on
+// OK, with FileName set to the chosen path's bytes.
 bool RunOpenFileDialog(QWidget* parent, TOpenDialog& dialog);
 
 }  // namespace qorvinta

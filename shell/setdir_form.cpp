@@ -6,16 +6,17 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "platform/code_page.h"
 #include "platform/file_operations.h"
 #include "platform/volumes.h"
 #include "settings/ini_file.h"
 #include "settings/program_dir.h"
+#include "settings/search_folder.h"
 #include "settings/settings_location.h"
 #include "shell/directory_list_box.h"
 #include "shell/drive_box.h"
 #include "shell/file_name_text.h"
 #include "shell/push_button.h"
+#include "shell/ui_text.h"
 
 namespace qorvinta {
 
@@ -25,6 +26,12 @@ namespace {
 
 constexpr std::string_view Stored = "検索フォルダを設定しました。";
 constexpr std::string_view StoredCaption = "設定";
+constexpr std::string_view FolderGone = "フォルダが存在しません!";
+constexpr std::string_view FolderGoneCaption = "警告";
+
+// What a screen reader calls the two controls that have no label of their own.
+constexpr std::string_view FolderListName = "フォルダ";
+constexpr std::string_view DriveBoxName = "ドライブ";
 
 }  // namespace
 
@@ -34,7 +41,7 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       anchor_(anchor),
       ui_(ui) {
-  setWindowTitle(QString::fromUtf8("検索ディレクトリの設定"));
+  setWindowTitle(UiText("検索ディレクトリの設定"));
   setModal(false);
   // Only the main window keeps the program running; closing it ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -45,7 +52,7 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
   const std::vector<std::string> volumes = MountedVolumes();
   DirectoryListBox1 = new TDirectoryListBox(volumes, this);
   DriveComboBox1 = new TDriveComboBox(volumes, DirectoryListBox1->Drive(), this);
-  Label1 = new QLabel(QString::fromUtf8("検索ディレクトリィ"), this);
+  Label1 = new QLabel(UiText("検索ディレクトリィ"), this);
   Button1 = MakeButton(this, "&OK", {16, 200, 89, 33});
   Button2 = MakeButton(this, "&CANCEL", {120, 200, 97, 33});
   Edit1 = new QLineEdit(this);
@@ -54,6 +61,13 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
   Edit1->setGeometry(16, 32, 201, 20);
   DirectoryListBox1->setGeometry(16, 64, 201, 89);
   DriveComboBox1->setGeometry(16, 168, 201, 19);
+
+  Label1->setBuddy(Edit1);
+  Edit1->setAccessibleName(Label1->text());
+  DirectoryListBox1->setAccessibleName(UiText(FolderListName));
+  // On Linux Qt names a drop-down list by what it shows; what it is goes into its description.
+  DriveComboBox1->setAccessibleName(UiText(DriveBoxName));
+  DriveComboBox1->setAccessibleDescription(UiText(DriveBoxName));
 
   QWidget::setTabOrder(DriveComboBox1, DirectoryListBox1);
   QWidget::setTabOrder(DirectoryListBox1, Button1);
@@ -66,6 +80,9 @@ Tsetdirform::Tsetdirform(QWidget* anchor, UserInterface& ui)
   connect(DriveComboBox1, &TDriveComboBox::Changed, this, &Tsetdirform::DriveComboBox1Change);
   connect(DirectoryListBox1, &TDirectoryListBox::Changed, this,
           &Tsetdirform::DirectoryListBox1Change);
+  // A folder opened in the list that has gone meanwhile: the list has moved up; say why.
+  connect(DirectoryListBox1, &TDirectoryListBox::Vanished, this,
+          [this] { ui_.MessageBox(FolderGone, FolderGoneCaption, MB_ICONEXCLAMATION); });
   connect(Button1, &QPushButton::clicked, this, &Tsetdirform::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &Tsetdirform::Button2Click);
 }
@@ -99,9 +116,7 @@ void Tsetdirform::Formshow() {
     }
     move(target);
   }
-  const std::string folder =
-      TIniFile(SettingsFolder + SettingsFileName)
-          .ReadString("Dir", "Dir", DefaultSearchFolder(SettingsFolder, ProgramDir));
+  const std::string folder = StoredSearchFolder(SettingsFolder, ProgramDir);
   if (DirectoryExists(folder)) {
     DirectoryListBox1->SetDirectory(folder);
     DriveComboBox1->SetDrive(DirectoryListBox1->Drive());
@@ -128,12 +143,12 @@ void Tsetdirform::DirectoryListBox1Change() {
 }
 
 void Tsetdirform::Button1Click() {
-  std::string folder(CutToBytes(FileNameFromText(Edit1->text()), MaxNameBytes));
-  if (folder.empty() || folder.back() != '/') {
-    if (folder.size() < MaxNameBytes) folder.push_back('/');
-  }
+  // The folder is stored whole, as file names are used whole: its 255-byte prefix would be
+  // another folder.
+  std::string folder = FileNameFromText(Edit1->text());
+  if (folder.empty() || folder.back() != '/') folder.push_back('/');
   try {
-    TIniFile(SettingsFolder + SettingsFileName).WriteString("Dir", "Dir", folder);
+    StoreSearchFolder(SettingsFolder, folder);
   } catch (const SettingsWriteError& error) {
     ui_.MessageBox(error.what(), ApplicationTitle, MB_ICONHAND | MB_OK);
     return;

@@ -27,12 +27,12 @@ class Tsetdirform : public QDialog {
   // anchor: the main window, by which the dialog is placed; ui: the message boxes.
   Tsetdirform(QWidget* anchor, UserInterface& ui);
 
-  TDriveComboBox* DriveComboBox1;
-  TDirectoryListBox* DirectoryListBox1;
-  QLabel* Label1;
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QLineEdit* Edit1;
+  TDriveComboBox* DriveComboBox1;        // the drive box: the mounted volumes
+  TDirectoryListBox* DirectoryListBox1;  // the folder list
+  QLabel* Label1;                        // 検索ディレクトリィ
+  QPushButton* Button1;                  // &OK
+  QPushButton* Button2;                  // &CANCEL
+  QLineEdit* Edit1;                      // the folder text
 
  public slots:
   void DriveComboBox1Change();

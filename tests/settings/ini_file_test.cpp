@@ -87,12 +87,16 @@ TEST(TIniFile, ReadsAsCases) {
   EXPECT_FALSE(std::filesystem::exists(dir.Name("absent.ini")));
 }
 
-TEST(TIniFile, LongValuesAreCutTo255BytesWithoutSplittingACharacter) {
+// A folder longer than 255 bytes is another folder than its prefix: values come back whole,
+// as they were written.
+TEST(TIniFile, LongValuesAreReadWhole) {
   TempDir dir;
-  std::string long_value;
-  for (int i = 0; i < 100; ++i) long_value += "表";
+  std::string long_value = "/";
+  for (int i = 0; i < 300; ++i) long_value += "表";
   const std::string path = dir.Write("a.ini", "[Dir]\nDir=" + long_value + "\n");
-  EXPECT_EQ(TIniFile(path).ReadString("Dir", "Dir", ""), long_value.substr(0, 255));
+  EXPECT_EQ(TIniFile(path).ReadString("Dir", "Dir", ""), long_value);
+  TIniFile(path).WriteString("Dir", "Dir", long_value + "/");
+  EXPECT_EQ(TIniFile(path).ReadString("Dir", "Dir", ""), long_value + "/");
 }
 
 TEST(TIniFile, WritesKeepEveryOtherLine) {

@@ -125,21 +125,22 @@ std::string SettingsFolderAsUser(const std::string& program, const std::string& 
   return r.out;
 }
 
-TEST_F(SettingsLocationTest, SettingsThisUserCannotWriteAreNeverAdopted) {
+// The layout alone decides: a copy that is not installed keeps its settings beside the
+// program whatever stands there and whoever may write it.
+TEST_F(SettingsLocationTest, ACopyThatIsNotInstalledKeepsItsSettingsBesideTheProgramAlways) {
   if (::geteuid() != 0) GTEST_SKIP() << OtherUsersFilesNeedRoot;
   GiveAway("home");
   GiveAway("bare");
+  // Another user's settings file (root's, mode 644) in a copy the user may write.
+  dir.Write("bare/QORVINTA.INI", std::string("[Dir]\nDir=/root/\n"));
   struct Case {
     const char* what;
     std::string program;
     std::string folder;  // where the settings go, then the first search folder
   };
-  // A settings file written by another user (root's, mode 644) in a copy the user may write.
-  dir.Write("bare/QORVINTA.INI", std::string("[Dir]\nDir=/root/\n"));
-  // A portable copy in a folder only root may write, with no settings file yet.
   const Case cases[] = {
-      {"another user's settings file", Bare(), Own() + "|" + Home()},
-      {"a folder the user cannot write", Portable(), Own() + "|" + Home()},
+      {"another user's settings file", Bare(), Bare() + "|" + Bare()},
+      {"a folder the user cannot write", Portable(), Portable() + "|" + Portable()},
       {"an installed copy", Installed(), Own() + "|" + Home()},
   };
   for (const Case& c : cases) {
@@ -147,35 +148,38 @@ TEST_F(SettingsLocationTest, SettingsThisUserCannotWriteAreNeverAdopted) {
     EXPECT_EQ(SettingsFolderAsUser(c.program, Home(), ran), c.folder) << c.what;
     EXPECT_TRUE(ran) << c.what;
   }
-  // The user's own file in the user's own copy is adopted.
-  GiveAway("bare/QORVINTA.INI");
-  bool ran = false;
-  EXPECT_EQ(SettingsFolderAsUser(Bare(), Home(), ran), Bare() + "|" + Bare());
-  EXPECT_TRUE(ran);
-}
 
-TEST_F(SettingsLocationTest, ASettingsFileMarkedReadOnlyIsNotAdoptedEvenByRoot) {
+  // A file marked read-only, and one linked into a folder nobody but root may write.
   const std::string ini = dir.Write("portable/QORVINTA.INI", std::string("[Dir]\nDir=/\n"));
   fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_EQ(SettingsFolderFor(Portable()), Own());
-  EXPECT_EQ(DefaultSearchFolder(Portable()), Home());
-}
-
-TEST_F(SettingsLocationTest, ASettingsFileLinkedElsewhereIsJudgedWhereItPoints) {
-  if (::geteuid() != 0) GTEST_SKIP() << OtherUsersFilesNeedRoot;
+  EXPECT_EQ(SettingsFolderFor(Portable()), Portable());
+  EXPECT_EQ(DefaultSearchFolder(Portable()), Portable());
   fs::create_directories(dir.path() / "shared");
   dir.Write("shared/QORVINTA.INI", std::string("[Dir]\nDir=/\n"));
+  fs::remove(dir.path() / "bare/QORVINTA.INI");
   fs::create_symlink(dir.path() / "shared/QORVINTA.INI", dir.path() / "bare/QORVINTA.INI");
-  GiveAway("home");
-  GiveAway("bare");
-  GiveAway("shared/QORVINTA.INI");
-  // The file is the user's, but its folder is not: a write could not replace it.
   bool ran = false;
-  EXPECT_EQ(SettingsFolderAsUser(Bare(), Home(), ran), Own() + "|" + Home());
-  EXPECT_TRUE(ran);
-  GiveAway("shared");
   EXPECT_EQ(SettingsFolderAsUser(Bare(), Home(), ran), Bare() + "|" + Bare());
   EXPECT_TRUE(ran);
+  EXPECT_FALSE(fs::exists(Own()));
+}
+
+// As the described program does: a settings file that can be read but not written gives the
+// stored position at start, and each exit reports the write error.
+TEST_F(SettingsLocationTest, AReadOnlySettingsFileBesideTheProgramIsReadAndEachExitFails) {
+  const std::string ini =
+      dir.Write("portable/QORVINTA.INI", std::string("[Location]\ntop=100\nleft=-200\n"));
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const std::string folder = SettingsFolderFor(Portable());
+    const WindowPosition position = LoadStartupSettings(folder, Portable());
+    EXPECT_EQ(position.top, 100);
+    EXPECT_EQ(position.left, -200);
+    EXPECT_THROW(StoreWindowPosition(folder, {1, 2}), SettingsWriteError);
+  }
+  EXPECT_EQ(testing::ReadText(ini), "[Location]\ntop=100\nleft=-200\n");
+  EXPECT_FALSE(fs::exists(Own()));
 }
 
 // The whole life of an installed copy that root ran first: each user's settings are kept,
@@ -187,7 +191,7 @@ TEST_F(SettingsLocationTest, InstalledCopyRunByRootThenByAnOrdinaryUser) {
   {
     ScopedEnv as_root("HOME", root_home.c_str());
     const std::string folder = SettingsFolderFor(Installed());
-    LoadStartupSettings(folder, DefaultSearchFolder(Installed()));
+    LoadStartupSettings(folder, Installed());
     StoreWindowPosition(folder, {100, 200});
   }
   EXPECT_FALSE(fs::exists(Installed() + "QORVINTA.INI"));
@@ -207,11 +211,9 @@ TEST_F(SettingsLocationTest, InstalledCopyRunByRootThenByAnOrdinaryUser) {
                 [&] {
                   try {
                     const std::string folder = SettingsFolderFor(program);
-                    const WindowPosition first =
-                        LoadStartupSettings(folder, DefaultSearchFolder(program));
+                    const WindowPosition first = LoadStartupSettings(folder, program);
                     StoreWindowPosition(folder, {300, 400});
-                    const WindowPosition second =
-                        LoadStartupSettings(folder, DefaultSearchFolder(program));
+                    const WindowPosition second = LoadStartupSettings(folder, program);
                     return first.top == 10 && second.top == 300 && second.left == 400 ? 0 : 2;
                   } catch (const std::exception&) {
                     return 1;
@@ -230,7 +232,7 @@ TEST_F(SettingsLocationTest, InstalledCopyRunByRootThenByAnOrdinaryUser) {
 
 TEST_F(SettingsLocationTest, AFirstStartOfAnInstalledCopySearchesFromHome) {
   const std::string folder = SettingsFolderFor(Installed());
-  LoadStartupSettings(folder, DefaultSearchFolder(Installed()));
+  LoadStartupSettings(folder, Installed());
   EXPECT_EQ(TIniFile(Own() + "QORVINTA.INI").ReadString("Dir", "Dir", ""), Home());
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -186,6 +188,83 @@ TEST_F(BackgroundReadingTest, ASlowReadLeftAloneGivesItsKind) {
   EXPECT_EQ(ui.result, "これはその他のファイルです。");
   EXPECT_EQ(LastKind, KindOther);
   EXPECT_EQ(reading.Progress(), nullptr);
+}
+
+// While the progress shows, it names what is read, under a caption of its own, and the result
+// box no longer holds the previous file's sentence; the box gets its text back afterwards,
+// for the command to write its own or to leave it as it was.
+TEST_F(BackgroundReadingTest, TheProgressWindowNamesTheFileAndTheResultBoxIsEmptyMeanwhile) {
+  QLineEdit result_box(&window);
+  result_box.setText(QString::fromUtf8("これは前のファイルです。"));
+  reading.SetResultBox(&result_box);
+  const std::string long_name =
+      dir.Write(std::string(120, 'a') + "-middle-" + std::string(100, 'z') + ".doc",
+                testing::CompoundBytes(16));
+  fs::resize_file(long_name, 64u << 20);
+  QString caption, shown, tooltip, box_meanwhile;
+  WhileReading([&] {
+    ScanProgress* progress = reading.Progress();
+    if (progress == nullptr) return false;
+    caption = progress->windowTitle();
+    shown = progress->NameLabel->text();
+    tooltip = progress->NameLabel->toolTip();
+    box_meanwhile = result_box.text();
+    EXPECT_LE(progress->NameLabel->fontMetrics().horizontalAdvance(shown),
+              progress->NameLabel->width());
+    EXPECT_TRUE(progress->NameLabel->isVisible());
+    progress->CancelButton->click();
+    files.OpenGate();
+    return true;
+  });
+  EXPECT_EQ(reading.Read(files, long_name), std::nullopt);
+
+  EXPECT_EQ(caption, QString::fromUtf8("読み込み中"));
+  EXPECT_NE(caption, QString::fromUtf8("コルビンタ"));  // not the main window's
+  EXPECT_TRUE(shown.startsWith(QString::fromStdString(dir.path().string()).left(4)))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("zzz.doc")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();  // shortened in the middle
+  EXPECT_EQ(tooltip, QString::fromStdString(long_name));
+  EXPECT_EQ(box_meanwhile, "");
+  EXPECT_EQ(result_box.text(), QString::fromUtf8("これは前のファイルです。"));
+}
+
+// The reading window's own close is no input to drop: it reaches that window, which may end
+// the read from there.
+TEST_F(BackgroundReadingTest, TheReadingWindowCanBeClosedAndCancelTheRead) {
+  bool busy_seen = false;
+  int closes = 0;
+  int other_closes = 0;
+  class CountsCloses : public QObject {
+   public:
+    explicit CountsCloses(int& count) : count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Close) ++count_;
+      return false;
+    }
+    int& count_;
+  };
+  QWidget other;
+  other.show();
+  CountsCloses counter(closes);
+  CountsCloses other_counter(other_closes);
+  window.installEventFilter(&counter);
+  other.installEventFilter(&other_counter);
+  WhileReading([&] {
+    if (reading.Progress() == nullptr) return false;
+    busy_seen = reading.Busy();
+    other.close();
+    window.close();
+    reading.Cancel();
+    files.OpenGate();
+    return true;
+  });
+  EXPECT_EQ(reading.Read(files, name), std::nullopt);
+  EXPECT_TRUE(busy_seen);
+  EXPECT_FALSE(reading.Busy());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(other_closes, 0);  // dropped, as all other input
+  EXPECT_TRUE(other.isVisible());
 }
 
 TEST_F(BackgroundReadingTest, AQuickReadHandlesNoEvents) {

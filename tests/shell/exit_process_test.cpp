@@ -1,140 +1,32 @@
-// The real program under a real X server and window manager: closing the main window ends
-// the process whichever secondary window is showing.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
+// The real program under a real X server and window manager: however its main window goes,
+// the program ends as 終了 ends it, with its position stored and status 0.
 #include <filesystem>
-#include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "settings/ini_file.h"
-#include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/shell/x_session.h"
 
 namespace qorvinta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ChildProcess;
-using testing::ChildSetup;
-using testing::TempDir;
 
-bool OnPath(const char* program) {
-  return testing::RunProcess({"/bin/sh", "-c", "command -v \"$0\"", program}).status == 0;
-}
-
-// The words of a command line that holds no quotes.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
-class ExitProcessTest : public ::testing::Test {
+class ExitProcessTest : public testing::XSessionTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
-      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    // The server picks a free display and writes its number into the pipe.
-    int number_pipe[2];
-    ASSERT_EQ(::pipe(number_pipe), 0);
-    server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen",
-                                 "0", "1024x768x24", "-nolisten", "tcp"},
-        ChildSetup{.own_process_group = true});
-    ::close(number_pipe[1]);
-    char number[16] = {};
-    const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
-    ::close(number_pipe[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start: " << server->Err();
-    display = ":" + std::to_string(std::atoi(number));
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      up = Xdo("getdisplaygeometry", 2);
-    }
-    ASSERT_TRUE(up) << "no X server on " << display;
-    window_manager =
-        std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"}, OnDisplay(""));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    program = work.Name("qorvinta");
-    fs::copy_file(QORVINTA_PROGRAM_PATH, program);
+  // The position must be written again at the exit.
+  void ForgetPosition() const {
+    TIniFile(Ini()).WriteInteger("Location", "top", -1);
+    TIniFile(Ini()).WriteInteger("Location", "left", -1);
   }
-  void TearDown() override {
-    // Whatever a failed step left running goes first, then the window manager and the server.
-    running.reset();
-    for (std::unique_ptr<ChildProcess>* child : {&window_manager, &server}) {
-      if (*child) {
-        (*child)->Kill(SIGTERM);
-        (*child)->Wait();
-      }
-    }
+  void ExpectPositionStored() const {
+    TIniFile ini(Ini());
+    EXPECT_NE(ini.ReadInteger("Location", "top", -1), -1);
+    EXPECT_NE(ini.ReadInteger("Location", "left", -1), -1);
   }
-
-  // How a program starts on the test's display, in the given working folder.
-  ChildSetup OnDisplay(const std::string& folder) const {
-    return {.working_folder = folder,
-            .environment = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", std::nullopt}},
-            .own_process_group = true};
+  std::string Main() const {
+    return "$(DISPLAY=" + display +
+           " xdotool search --onlyvisible --name '^コルビンタ$' | head -1)";
   }
-  // Starts the program in the test's folder.
-  ChildProcess& StartProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), program);
-    running = std::make_unique<ChildProcess>(args, OnDisplay(work.path()));
-    return *running;
-  }
-  // The exit status of the program, or -1 when it did not end by itself within the time
-  // (it is then killed) or did not exit normally.
-  int ProgramEnds(std::chrono::seconds limit) {
-    const testing::ProcessResult& r = running->WaitFor(limit);
-    return r.status;
-  }
-
-  // Runs xdotool on the test's display; true when it succeeded in time.
-  bool Xdo(const std::string& arguments, int seconds = 5) {
-    std::vector<std::string> args = {"timeout", std::to_string(seconds), "xdotool"};
-    for (std::string& word : Words(arguments)) args.push_back(std::move(word));
-    return testing::RunProcess(args, {.environment = {{"DISPLAY", display}}}).status == 0;
-  }
-  // The window id of the first visible window whose title matches, or "" when there is none.
-  std::string Window(const std::string& title) {
-    const testing::ProcessResult r =
-        testing::RunProcess({"timeout", "5", "xdotool", "search", "--onlyvisible", "--name", title},
-                            {.environment = {{"DISPLAY", display}}});
-    return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
-  }
-  std::string Ini() const { return work.Name("QORVINTA.INI"); }
-
-  // Waits until the program's first start has written the whole settings file (it writes
-  // its entries one by one), at most ten seconds.
-  bool SettingsFileIsComplete() const {
-    for (int i = 0; i < 200; ++i) {
-      const TIniFile ini(Ini());
-      if (ini.ReadInteger("Location", "top", -1) != -1 &&
-          ini.ReadInteger("Location", "left", -1) != -1 &&
-          !ini.ReadString("Dir", "Dir", "").empty()) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  TempDir work;
-  std::string display;
-  std::string program;
-  std::unique_ptr<ChildProcess> server;
-  std::unique_ptr<ChildProcess> window_manager;
-  std::unique_ptr<ChildProcess> running;  // the program under test
 };
 
 TEST_F(ExitProcessTest, ClosingTheMainWindowEndsTheProgramWhateverDialogShows) {
@@ -154,29 +46,73 @@ TEST_F(ExitProcessTest, ClosingTheMainWindowEndsTheProgramWhateverDialogShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(Ini());
-    StartProgram({});
-    ASSERT_TRUE(Xdo("search --sync --onlyvisible --name ^コルビンタ$"));
-    ASSERT_TRUE(SettingsFileIsComplete());
-    // The position must be written again at the exit.
-    TIniFile(Ini()).WriteInteger("Location", "top", -1);
-    TIniFile(Ini()).WriteInteger("Location", "left", -1);
+    StartProgram();
+    ASSERT_TRUE(fs::exists(Ini()));
+    ForgetPosition();
     const std::string folder_before = TIniFile(Ini()).ReadString("Dir", "Dir", "");
-    const std::string main = Window("^コルビンタ$");
-    ASSERT_NE(main, "");
-    ASSERT_TRUE(Xdo("windowmove --sync " + main + " 200 150"));
+    ASSERT_TRUE(Xdo("windowmove --sync " + Main() + " 200 150"));
     if (*c.open_keys != '\0') {
-      ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+      ASSERT_TRUE(Xdo("windowactivate --sync " + Main()));
       ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + c.open_keys));
-      ASSERT_TRUE(Xdo(std::string("search --sync --onlyvisible --name ") + c.window_title));
+      ASSERT_TRUE(Xdo(std::string("search --sync --onlyvisible --name '") + c.window_title + "'"));
     }
-    ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+    ASSERT_TRUE(Xdo("windowactivate --sync " + Main()));
     ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + c.close_keys));
 
-    EXPECT_EQ(ProgramEnds(std::chrono::seconds(10)), 0);
-    TIniFile ini(Ini());
-    EXPECT_NE(ini.ReadInteger("Location", "top", -1), -1);
-    EXPECT_NE(ini.ReadInteger("Location", "left", -1), -1);
-    EXPECT_EQ(ini.ReadString("Dir", "Dir", ""), folder_before);
+    EXPECT_EQ(WaitForProgram(), 0);
+    ExpectPositionStored();
+    EXPECT_EQ(TIniFile(Ini()).ReadString("Dir", "Dir", ""), folder_before);
+  }
+}
+
+// A close from the title bar (as wmctrl asks the window manager for it) or a window destroyed
+// from outside, while a long read runs: the read is cancelled and the program ends at once,
+// as on 終了. The read would take many minutes.
+TEST_F(ExitProcessTest, ClosingDuringALongReadEndsTheProgramAsExitDoes) {
+  const std::string big = work.Write(
+      "big.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(2492, '\0'));
+  std::error_code error;
+  fs::resize_file(big, std::uintmax_t{1} << 40, error);  // a hole: costs nothing
+  if (error) GTEST_SKIP() << "no sparse file of 1 TiB here: " << error.message();
+  struct Case {
+    const char* what;
+    std::string close;  // the command that closes the main window, given its id
+  };
+  std::vector<Case> cases = {{"xdotool windowclose", "xdotool windowclose "}};
+  if (testing::OnPath("wmctrl")) cases.push_back({"wmctrl -c", "wmctrl -i -c "});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Ini());
+    StartProgram({big});
+    ForgetPosition();
+    const unsigned long main = MainWindow();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(Xdo("windowactivate --sync " + std::to_string(main)));
+    ASSERT_TRUE(Xdo("key --delay 200 alt+f j"));  // 判別(&J)
+    ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^読み込み中$'", 10));
+    ASSERT_TRUE(Run(c.close + std::to_string(main)));
+    EXPECT_EQ(WaitForProgram(), 0);
+    ExpectPositionStored();
+  }
+}
+
+// Destroyed from outside, idle or with a dialog showing, the main window ends the program.
+TEST_F(ExitProcessTest, AMainWindowDestroyedFromOutsideEndsTheProgram) {
+  for (const char* open_keys : {"", "alt+h a"}) {
+    SCOPED_TRACE(open_keys);
+    fs::remove(Ini());
+    StartProgram();
+    ForgetPosition();
+    const unsigned long main = MainWindow();
+    ASSERT_NE(main, 0u);
+    if (*open_keys != '\0') {
+      ASSERT_TRUE(Xdo("windowactivate --sync " + std::to_string(main)));
+      ASSERT_TRUE(Xdo(std::string("key --delay 200 ") + open_keys));
+      ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^バージョン情報$'"));
+    }
+    ASSERT_TRUE(Xdo("windowclose " + std::to_string(main)));
+    EXPECT_EQ(WaitForProgram(), 0);
+    ExpectPositionStored();
   }
 }
 
@@ -185,19 +121,16 @@ TEST_F(ExitProcessTest, AFileNamedOnTheCommandLineIsUsedByteForByte) {
   const std::string named = work.Write("\x95\x5C.txt", std::string("delete me"));
   const std::string twin = work.Write("\x96\x5C.txt", std::string("keep me"));
   StartProgram({named});
-  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name ^コルビンタ$"));
-  const std::string main = Window("^コルビンタ$");
-  ASSERT_NE(main, "");
-  ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+  ASSERT_TRUE(Xdo("windowactivate --sync " + Main()));
   ASSERT_TRUE(Xdo("key --delay 200 alt+f d"));  // 削除(&D)
-  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name ^削除$"));
+  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^削除$'"));
   ASSERT_TRUE(Xdo("key Return"));  // Yes, the default button
   for (int i = 0; i < 100 && fs::exists(named); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(Xdo("windowactivate --sync " + main));
+  ASSERT_TRUE(Xdo("windowactivate --sync " + Main()));
   ASSERT_TRUE(Xdo("key --delay 200 alt+f x"));
-  EXPECT_EQ(ProgramEnds(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(WaitForProgram(), 0);
   EXPECT_FALSE(fs::exists(named));
   EXPECT_EQ(testing::ReadText(twin), "keep me");
 }

@@ -63,23 +63,5 @@ TEST(FileNameText, StraySurrogatesNeverBecomeAnotherNamesBytes) {
   EXPECT_EQ(FileNameFromText(text), "a\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-TEST(FileNameText, DialogPathsFindTheEntryQtShowedLossily) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.Name("\x95\x5C"));
-  const std::string file = dir.Write("\x95\x5C/\x83\x41.txt", std::string("x"));
-  dir.Write("twin\x81", std::string("x"));
-  dir.Write("twin\x82", std::string("x"));
-
-  // What Qt's file dialog hands back: its own decoding, with U+FFFD for each bad byte.
-  EXPECT_EQ(FileNameFromDialogText(QFile::decodeName(file.c_str())), file);
-  EXPECT_EQ(FileNameFromDialogText(FileNameToText(file)), file);
-  EXPECT_EQ(FileNameFromDialogText(QString::fromUtf8(dir.Name("plain")).append("/new")),
-            dir.Name("plain") + "/new");
-  // Two entries that look alike: neither is taken.
-  const std::string twin = FileNameFromDialogText(QFile::decodeName(dir.Name("twin\x81").c_str()));
-  EXPECT_NE(twin, dir.Name("twin\x81"));
-  EXPECT_NE(twin, dir.Name("twin\x82"));
-}
-
 }  // namespace
 }  // namespace qorvinta

@@ -13,14 +13,18 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "commands/classify_file.h"
 #include "settings/ini_file.h"
+#include "settings/settings_location.h"
 #include "shell/about_box.h"
 #include "shell/setdir_form.h"
+#include "shell/ui_text.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_shell_services.h"
 #include "tests/support/temp_dir.h"
@@ -34,10 +38,6 @@ using testing::Placed;
 using testing::ShownBox;
 using testing::TempDir;
 using testing::TextBytes;
-
-QString Q(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 class MainFormTest : public ::testing::Test {
  protected:
@@ -72,7 +72,7 @@ TEST_F(MainFormTest, CreationEmptiesTheRememberedName) {
 }
 
 TEST_F(MainFormTest, ControlsStandWhereDesigned) {
-  EXPECT_EQ(form->windowTitle(), Q("コルビンタ"));
+  EXPECT_EQ(form->windowTitle(), UiText("コルビンタ"));
   EXPECT_EQ(form->OuterWidth(), 462);
   EXPECT_EQ(form->frameGeometry().height(), 233);
 
@@ -99,10 +99,10 @@ TEST_F(MainFormTest, ControlsStandWhereDesigned) {
     EXPECT_TRUE(c.widget->isVisible());
     EXPECT_TRUE(c.widget->isEnabled());
     if (auto* label = qobject_cast<QLabel*>(c.widget)) {
-      EXPECT_EQ(label->text(), Q(c.caption));
+      EXPECT_EQ(label->text(), UiText(c.caption));
     }
     if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
-      EXPECT_EQ(button->text(), Q(c.caption));
+      EXPECT_EQ(button->text(), UiText(c.caption));
       EXPECT_FALSE(button->isDefault());
       EXPECT_FALSE(button->autoDefault());
     }
@@ -304,6 +304,45 @@ TEST_F(MainFormTest, ExitButtonAndMenuCloseTheWindow) {
   EXPECT_FALSE(form->isVisible());
 }
 
+// Closing the window while a long read runs ends the program as 終了 does: the read is
+// cancelled and the window closes once the command is over; no second close is needed.
+TEST_F(MainFormTest, ClosingDuringALongReadCancelsItAndCloses) {
+  TempDir dir;
+  const std::string big = dir.Write("big.doc", testing::CompoundBytes(16));
+  std::error_code error;
+  std::filesystem::resize_file(big, std::uintmax_t{1} << 40, error);  // a hole: costs nothing
+  if (error) GTEST_SKIP() << "no sparse file of 1 TiB here: " << error.message();
+  form->Edit2->setText("前の結果");
+  SetEdit1(big);
+  bool close_tried = false;
+  bool visible_after_close = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == UiText("読み込み中")) progress = w;
+    }
+    if (progress == nullptr) return;
+    if (!close_tried) {
+      close_tried = true;
+      form->close();
+      visible_after_close = form->isVisible();
+      return;
+    }
+    // A close that was dropped must not leave the read running for minutes: cancel it.
+    if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
+  });
+  timer.start(20);
+  form->Button1->click();
+  timer.stop();
+  EXPECT_TRUE(close_tried);
+  EXPECT_TRUE(visible_after_close);  // only once the command is over
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(Edit2(), "");  // identify with no kind
+  EXPECT_EQ(LastKind, KindUnreadable);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(MainFormTest, FirstStartCreatesTheSettingsAndPlacesTheWindowAt10) {
   const std::string ini = dialogs.program_dir + "QORVINTA.INI";
   EXPECT_EQ(testing::ReadText(ini), "[Version]\nver=2.13\n[Dir]\nDir=" + dialogs.program_dir +
@@ -323,6 +362,29 @@ TEST_F(MainFormTest, PositionIsKeptAcrossRestarts) {
   form = std::make_unique<Tmainform>(dialogs);
   EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(123, 77));
   EXPECT_EQ(TIniFile(ini).ReadString("Version", "ver", ""), "2.13");
+}
+
+// Monitors change: a stored place whose title bar lies on no screen is moved the least
+// distance that brings the window onto the screen; any other stored place is used exactly.
+TEST_F(MainFormTest, AStoredPlaceOffEveryScreenIsBroughtOntoTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    int top, left;
+    QPoint placed;
+  };
+  const Case cases[] = {
+      {5000, -3000, {screen.left(), screen.bottom() + 1 - 233}},
+      {-500, 100, {100, screen.top()}},
+      {20, -300, {-300, 20}},  // dragged partly off the left edge: restored as it was
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.top << ", " << c.left);
+    form.reset();
+    TIniFile(dialogs.program_dir + "QORVINTA.INI").WriteInteger("Location", "top", c.top);
+    TIniFile(dialogs.program_dir + "QORVINTA.INI").WriteInteger("Location", "left", c.left);
+    form = std::make_unique<Tmainform>(dialogs);
+    EXPECT_EQ(form->frameGeometry().topLeft(), c.placed);
+  }
 }
 
 TEST_F(MainFormTest, CreationErrorIsShownAndTheWindowOpensAtItsDesignedPlace) {
@@ -350,6 +412,29 @@ TEST_F(MainFormTest, ExitErrorIsShownAndTheProgramGoesOn) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, ini + " に書き込めません");
   EXPECT_EQ(dialogs.boxes[0].flags, 0x10u);
+}
+
+// A self-contained copy keeps its settings beside the program even when that file cannot be
+// written: the stored position is used, and each exit says that it could not be stored.
+TEST_F(MainFormTest, ReadOnlySettingsBesideTheProgramGiveThePositionAndEachExitFails) {
+  form.reset();
+  TempDir other;
+  dialogs.program_dir = other.path().string() + "/";
+  const std::string ini =
+      other.Write("QORVINTA.INI", std::string("[Location]\ntop=77\nleft=123\n"));
+  ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    dialogs.boxes.clear();
+    form = std::make_unique<Tmainform>(dialogs);
+    EXPECT_EQ(SettingsFolder, dialogs.program_dir);
+    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(123, 77));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    form.reset();
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{{ini + " に書き込めません", "コルビンタ", 0x10}}));
+  }
+  EXPECT_EQ(testing::ReadText(ini), "[Location]\ntop=77\nleft=123\n");
 }
 
 TEST_F(MainFormTest, BrowseFillsTheFileNameBoxAndEmptiesTheResult) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +13,7 @@
 #include <functional>
 
 #include "platform/user_interface.h"
+#include "shell/open_file_box.h"
 #include "shell/open_file_dialog.h"
 #include "shell/ui_font.h"
 
@@ -107,7 +107,7 @@ TEST(RealMessageBox, ParentlessBoxAndOpenDialogUseTheUiFace) {
   WhenModalShows([&](QWidget* modal) {
     dialog_face = QFontInfo(modal->font()).family();
     dialog_size = QFontInfo(modal->font()).pixelSize();
-    qobject_cast<QFileDialog*>(modal)->reject();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
   });
   TOpenDialog dialog;
   dialog.Filter = "すべてのファイル|*.*";
@@ -122,14 +122,17 @@ TEST(RealMessageBox, ParentlessBoxAndOpenDialogUseTheUiFace) {
 
 TEST(RealOpenDialog, ShowsAboveEveryWindow) {
   bool on_top = false;
+  bool ours = false;
   WhenModalShows([&](QWidget* modal) {
-    ASSERT_NE(qobject_cast<QFileDialog*>(modal), nullptr);
+    ours = qobject_cast<OpenFileBox*>(modal) != nullptr;
     on_top = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    qobject_cast<QFileDialog*>(modal)->reject();
+    // Whatever it is, it goes, or the test would wait for it for ever.
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
   });
   TOpenDialog dialog;
   dialog.Filter = "すべてのファイル|*.*";
   EXPECT_FALSE(RunOpenFileDialog(nullptr, dialog));
+  EXPECT_TRUE(ours);
   EXPECT_TRUE(on_top);
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
@@ -16,6 +18,8 @@
 #include "settings/settings_location.h"
 #include "shell/directory_list_box.h"
 #include "shell/drive_box.h"
+#include "shell/file_name_text.h"
+#include "shell/folder_row_delegate.h"
 #include "tests/support/fake_user_interface.h"
 #include "tests/support/temp_dir.h"
 
@@ -147,13 +151,16 @@ TEST_F(SetdirFormTest, StoredFolderTheListAlreadyShowsStillFillsTheBox) {
 
 TEST_F(SetdirFormTest, OkAppendsASlashOnlyWhereNeeded) {
   const std::string long_text = "/" + std::string(254, 'x');
+  const std::string longer_text = "/" + std::string(260, 'x');
   const std::pair<std::string, std::string> cases[] = {
       {"", "/"},
       {"/", "/"},
       {"/data/", "/data/"},
       {"/data", "/data/"},
       {"/存在しない フォルダ", "/存在しない フォルダ/"},
-      {long_text, long_text},
+      {long_text, long_text + "/"},
+      {longer_text, longer_text + "/"},
+      {longer_text + "/", longer_text + "/"},
   };
   for (const auto& [typed, stored] : cases) {
     Show();
@@ -161,6 +168,28 @@ TEST_F(SetdirFormTest, OkAppendsASlashOnlyWhereNeeded) {
     form->Button1->click();
     EXPECT_EQ(Stored(), stored) << typed;
   }
+}
+
+// Deep folders: a name longer than 255 bytes is used whole, by the list, by OK and by the
+// next showing.
+TEST_F(SetdirFormTest, FoldersLongerThan255BytesAreStoredAndOpenedWhole) {
+  std::string deep = work.path().string();
+  while (deep.size() < 261) deep += "/" + std::string(40, 'd');
+  std::string deeper = deep;
+  while (deeper.size() < 770) deeper += "/" + std::string(200, 'e');
+  fs::create_directories(deeper);
+  Show();
+  form->DirectoryListBox1->SetDirectory(deep);
+  EXPECT_EQ(Edit1(), deep);
+  form->Button1->click();
+  EXPECT_EQ(Stored(), deep + "/");
+  EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{"検索フォルダを設定しました。", "設定", 0}}));
+
+  Store(deeper + "/");
+  form->DirectoryListBox1->SetDirectory(work.path().string());
+  Show();
+  EXPECT_EQ(form->DirectoryListBox1->Directory(), deeper);
+  EXPECT_EQ(Edit1(), deeper);
 }
 
 TEST_F(SetdirFormTest, ListMovesChangeTheCurrentFolderEvenWhenCancelled) {
@@ -247,6 +276,110 @@ TEST_F(SetdirFormTest, FoldersOpenByDoubleClickAndByEnterOnce) {
   EXPECT_EQ(fs::current_path(), fs::path(work.Name("\x95\x5C")));
   form->Button1->click();
   EXPECT_EQ(Stored(), work.Name("\x95\x5C") + "/");
+}
+
+// Deep down the list stays readable: each row shows its folder's name alone, indented a fixed
+// step per level up to a limit, with its whole path in its tooltip.
+TEST_F(SetdirFormTest, RowsShowTheirNameAloneAtAnyDepth) {
+  std::string deep = work.Name("深い");
+  for (int level = 1; level < 30; ++level) deep += "/d" + std::to_string(level);
+  fs::create_directories(deep + "/最後のフォルダ");
+  fs::create_directories(deep + "/" + std::string(60, 'n'));
+  Show();
+  TDirectoryListBox* list = form->DirectoryListBox1;
+  list->SetDirectory(deep);
+  QApplication::processEvents();
+  ASSERT_GT(list->count(), 30);
+  int widest_indent = 0;
+  std::string path;
+  for (int i = 0; i < list->count(); ++i) {
+    const QListWidgetItem* row = list->item(i);
+    const std::string shown = row->text().toStdString();
+    const std::string full = FileNameFromText(row->toolTip());
+    EXPECT_EQ(shown, full == "/" ? "/" : fs::path(full).filename().string()) << i;
+    widest_indent =
+        std::max(widest_indent,
+                 FolderRowDelegate::IndentOf(row->data(FolderRowDelegate::DepthRole).toInt()));
+  }
+  EXPECT_EQ(FileNameFromText(list->item(list->count() - 1)->toolTip()), deep + "/最後のフォルダ");
+  EXPECT_LE(widest_indent, list->width() / 2);
+  // A name longer than the list is wide can be scrolled to its end.
+  EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+  // The accessible name of a row is that same name.
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(view, nullptr);
+  bool found = false;
+  for (int i = 0; i < view->childCount(); ++i) {
+    found |= view->child(i)->text(QAccessible::Name) == QString::fromUtf8("最後のフォルダ");
+  }
+  EXPECT_TRUE(found);
+}
+
+// The current row looks plainly different when the list has the keys from when it has not.
+TEST_F(SetdirFormTest, TheFolderListShowsWhetherItHasTheKeys) {
+  Show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  TDirectoryListBox* list = form->DirectoryListBox1;
+  const QRect row = list->visualItemRect(list->currentItem());
+  list->setFocus();
+  ASSERT_TRUE(list->hasFocus());
+  const QImage with_keys = list->viewport()->grab(row).toImage();
+  form->Edit1->setFocus();
+  ASSERT_FALSE(list->hasFocus());
+  const QImage without_keys = list->viewport()->grab(row).toImage();
+  // Visible: somewhere in the row the two differ by at least half the range of grey.
+  int largest = 0;
+  for (int y = 0; y < with_keys.height(); ++y) {
+    for (int x = 0; x < with_keys.width(); ++x) {
+      largest = std::max(largest,
+                         std::abs(qGray(with_keys.pixel(x, y)) - qGray(without_keys.pixel(x, y))));
+    }
+  }
+  EXPECT_GE(largest, 128);
+}
+
+// A folder that has gone since the list was made: opening it says so, and the list moves to
+// the nearest folder above it that is still there.
+TEST_F(SetdirFormTest, OpeningAFolderThatHasGoneSaysSoAndMovesUp) {
+  struct Case {
+    const char* what;
+    std::string shown;    // the list's folder
+    std::string removed;  // removed while the dialog shows
+    std::string opened;   // the row opened then
+    std::string lands;    // where the list is afterwards
+  };
+  const std::string data = work.Name("データ");
+  const Case cases[] = {
+      {"a subfolder", data, data + "/Sub", data + "/Sub", data},
+      {"the list's own folder and below", data + "/Sub", data + "/Sub", data + "/Sub/Deeper", data},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(data + "/Sub/Deeper");
+    Show();
+    TDirectoryListBox* list = form->DirectoryListBox1;
+    list->SetDirectory(c.shown);
+    ui.boxes.clear();
+    fs::remove_all(c.removed);
+    QListWidgetItem* row = nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+      if (FileNameFromText(list->item(i)->toolTip()) == c.opened) row = list->item(i);
+    }
+    ASSERT_NE(row, nullptr);
+    list->setFocus();
+    list->setCurrentItem(row);
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(list->Directory(), c.lands);
+    EXPECT_EQ(Edit1(), c.lands);
+    EXPECT_EQ(fs::current_path(), fs::path(c.lands));
+    EXPECT_EQ(ui.boxes, (std::vector<ShownBox>{{"フォルダが存在しません!", "警告", 0x30}}));
+    for (int i = 0; i < list->count(); ++i) {
+      EXPECT_NE(FileNameFromText(list->item(i)->toolTip()), c.removed);
+    }
+    form->Button2->click();
+  }
 }
 
 TEST_F(SetdirFormTest, UnusableDriveReturnsToTheListsDrive) {
