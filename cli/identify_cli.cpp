@@ -1,5 +1,7 @@
 #include "cli/identify_cli.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -40,20 +42,35 @@ void ReportWriteFailure(std::FILE* err, const Messages& messages) {
   Write(err, text);
 }
 
+// The shared MIME database describes types in the language of LANGUAGE first: make it the
+// language of the messages.
+void SpeakTheLanguageOf(const Messages& messages) {
+  ::setenv("LANGUAGE", &messages == &JapaneseMessages ? "ja" : "C", 1);
+}
+
 class Run {
  public:
   Run(const CliOptions& options, ResultPrinter& printer, Report& report)
       : options_(options),
         printer_(printer),
         report_(report),
-        classifier_(EffectiveJobs(options.jobs),
-                    [this](const std::string& name, std::int16_t result) {
-                      printer_.Print(name, result);
-                    }) {}
+        what_{.guess = options.guess, .mismatch = options.mismatch},
+        classifier_(
+            EffectiveJobs(options.jobs),
+            [this](const std::string& name, const FileResult& result) {
+              printer_.Print(name, result);
+            },
+            what_) {}
 
   void Add(std::string_view name) { classifier_.Add(name); }
 
   void Finish() { classifier_.Finish(); }
+
+  // Standard input, read to its end in its place in the order.
+  void AddStandardInput() {
+    Finish();
+    printer_.Print(std::string(StandardInputName), ExamineStream(STDIN_FILENO, what_));
+  }
 
   // A name the user gave: with --recursive, a folder stands for the files below it.
   void AddNamed(std::string_view name) {
@@ -77,7 +94,7 @@ class Run {
       return;
     }
     Finish();
-    printer_.Print(file.path, ClassifyInFolder(file.folder_fd, file.name));
+    printer_.Print(file.path, ClassifyInFolder(file.folder_fd, file.name, what_));
   }
 
   // Reads the names of a list, one per line (or per NUL); empty names name no file and are
@@ -105,6 +122,7 @@ class Run {
   const CliOptions& options_;
   ResultPrinter& printer_;
   Report& report_;
+  Examination what_;
   BatchClassifier classifier_;
 };
 
@@ -115,7 +133,13 @@ int Identify(const CliOptions& options, Report& report) {
   Run run(options, printer, report);
   const bool list_failed = options.files_from && !run.AddList(*options.files_from);
   // The names on the command line go on even when the list failed.
-  for (const std::string_view name : options.names) run.AddNamed(name);
+  for (const std::string_view name : options.names) {
+    if (name == StandardInputName) {
+      run.AddStandardInput();
+    } else {
+      run.AddNamed(name);
+    }
+  }
   run.Finish();
   if (list_failed) report.Error(*options.files_from, report.messages().list_unreadable);
   fixer.Finish();
@@ -138,6 +162,7 @@ int RunIdentifyCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   } else if (options->version) {
     Write(out, std::string(ProgramName) + " " + QORVINTA_VERSION + "\n");
   } else {
+    if (options->guess) SpeakTheLanguageOf(messages);
     Report report(out, err, messages, options->print0);
     if (options->undo) {
       UndoJournal(*options->undo, report, options->dry_run);

@@ -5,6 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/extension_fixer.h"
+#include "cli/file_examination.h"
 #include "cli/report.h"
 
 namespace qorvinta {
@@ -17,8 +18,7 @@ class ResultPrinter {
   ResultPrinter(Report& report, const CliOptions& options, ExtensionFixer* fixer)
       : report_(report), options_(options), fixer_(fixer) {}
 
-  // result: a kind code, or NotAFile.
-  void Print(const std::string& name, std::int16_t result);
+  void Print(const std::string& name, const FileResult& result);
 
  private:
   Report& report_;

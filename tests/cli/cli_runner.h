@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/identify_cli.h"
@@ -76,6 +77,7 @@ struct ProcessSetup {
   std::string stdin_path = "/dev/null";
   bool close_stdin = false;   // start with standard input closed
   rlim_t max_open_files = 0;  // a lower limit on open descriptors; 0 leaves it
+  std::vector<std::pair<std::string, std::string>> environment = {};  // variables set for it
 };
 
 // Runs the built program. With SameAsStderr both streams land in err, in the order written.
@@ -101,6 +103,7 @@ inline ProcessResult RunProgram(std::vector<std::string> args, const ProcessSetu
         (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)) {
       ::_exit(126);
     }
+    for (const auto& [name, value] : setup.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (setup.max_open_files != 0) {
       const rlimit limit{setup.max_open_files, setup.max_open_files};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
