@@ -62,6 +62,17 @@ class DatabaseView {
     return Claim().several && MimeTypeIsA(TypeOfNameAndBytes(probe_, head_), kind_mime_);
   }
 
+  // A type claiming the extension is a kind of the MIME type of a kind that the table knows by
+  // its signature (image/gif, application/zip and its many formats).
+  bool ClaimedByTypeOfSignedKind() {
+    return std::any_of(KindTable.begin(), KindTable.end(), [&](const KindRow& row) {
+      if (row.signature.pattern.empty() || row.mime == UnknownMimeType) return false;
+      const std::string mime(row.mime);
+      if (MimeTypeIsA(Claim().type, mime)) return true;
+      return Claim().several && MimeTypeIsA(TypeOfNameAndBytes(probe_, head_), mime);
+    });
+  }
+
   // The database's magic finds in the bytes the type the extension claims, or a subclass.
   bool BytesAreOfClaimedType() {
     const std::string sniffed = TypeOfBytes(head_);
@@ -86,8 +97,16 @@ bool ExtensionMismatches(std::string_view name, KindCode kind, std::span<const s
   if (extension.empty()) return kind != KindText && !ExtensionForKind(kind).empty();
   if (Accepts(kind, extension)) return false;
   DatabaseView database(extension, kind, head);
-  if (database.Claim().type.empty()) return AcceptedByAnotherKind(kind, extension);
+  const bool claimed_by_row = AcceptedByAnotherKind(kind, extension);
+  if (database.Claim().type.empty()) return claimed_by_row;
   if (database.ClaimedByRelatedType()) return false;
+  // Text is a weak finding: many formats are written in text, and the database knows of few
+  // of them that they are (certificates, font metrics, linker scripts, X bitmaps). What proves
+  // a text file misnamed is a claim by a format the table knows by its signature, which the
+  // bytes would then hold.
+  if (kind == KindText && !claimed_by_row && !database.ClaimedByTypeOfSignedKind()) {
+    return false;
+  }
   return !database.BytesAreOfClaimedType();
 }
 

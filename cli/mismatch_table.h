@@ -18,7 +18,9 @@ namespace qorvinta {
 //    not the kind's MIME type, an alias or a subclass of it.
 // An extension the kind's row accepts, one nobody claims, or one claimed by a related type
 // (every ZIP-based format is a subclass of application/zip) is right; so is one claimed by
-// the type the database's own magic finds in the bytes. Other (0) and unreadable (-1) are
+// the type the database's own magic finds in the bytes. For text, only a claim by a kind the
+// table knows by its signature (or by a subclass of its type) counts: text is what many
+// formats the database does not call text are written in. Other (0) and unreadable (-1) are
 // never wrong: nothing is known of what they should be called.
 bool ExtensionMismatches(std::string_view name, KindCode kind,
                          std::span<const std::uint8_t> head = {});

@@ -51,6 +51,8 @@ constexpr char TestTypes[] = R"(
   </mime-type>
   <mime-type type="application/octet-stream"><comment>binary</comment>
     <glob pattern="*.bin"/></mime-type>
+  <mime-type type="application/x-x509-ca-cert"><comment>certificate</comment>
+    <glob pattern="*.pem"/></mime-type>
   <mime-type type="video/mp2t"><comment>MPEG-2 transport stream</comment>
     <glob pattern="*.ts"/></mime-type>
   <mime-type type="text/vnd.qt.linguist"><comment>Qt translation</comment>
@@ -89,9 +91,10 @@ TEST(MismatchTableTest, NamesThatAreProvablyWrongForTheirKind) {
       {"word6 without extension", word6, true},
       {"text named.exe", text, true},
       {"word6 ending in a stop.", word6, true},
-      {"gif named.mki", gif, true},    // claimed by the MAKI row only
-      {"gif named.ts", gif, true},     // by two types, neither related
-      {"rupo named.txt", rupo, true},  // the database has no type for Rupo
+      {"gif named.mki", gif, true},     // claimed by the MAKI row only
+      {"gif named.ts", gif, true},      // by two types, neither related
+      {"rupo named.txt", rupo, true},   // the database has no type for Rupo
+      {"text named.dotx", text, true},  // a ZIP-based format: a ZIP's signature is missing
       // Right: the row accepts the extension, in any case.
       {"report.DOC", word6, false},
       {"book.xls", excel97, false},
@@ -107,6 +110,8 @@ TEST(MismatchTableTest, NamesThatAreProvablyWrongForTheirKind) {
       {"photo.jpg.bak", jpeg, false},
       {"LIB.bin", program, false},
       {"notes.md", text, false},
+      // Text claimed by a format the table has no signature for: many are written in text.
+      {"key.pem", text, false},
       // Right: the database's magic finds the claimed type in the bytes.
       {"paper.pdf", pdf_text, false},
       // Text needs no extension; nor does a kind that has none of its own.
