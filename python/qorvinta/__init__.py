@@ -206,14 +206,18 @@ def _identify_stream(source: Union[int, BinaryIO], flags: int) -> Result:
     if isinstance(source, io.TextIOBase):
         raise TypeError("identify() needs a binary file, not a text file")
     try:
-        # A file with a descriptor is read from where the object stands: a seek first
-        # brings the descriptor there and drops what a buffer had read ahead.
+        # A file on disk is read through a descriptor of its own, from where the object
+        # stands: the object's buffer and position stay as they were.
         if source.seekable():
-            descriptor = source.fileno()
-            source.seek(source.tell())
-            return _with_guess(lib.qorvinta_identify_fd_with(descriptor, flags, found), found)
+            position = source.tell()
+            own = os.open(f"/proc/self/fd/{source.fileno()}", os.O_RDONLY | os.O_CLOEXEC)
+            try:
+                os.lseek(own, position, os.SEEK_SET)
+                return _with_guess(lib.qorvinta_identify_fd_with(own, flags, found), found)
+            finally:
+                os.close(own)
     except (AttributeError, OSError, io.UnsupportedOperation):
-        pass
+        pass  # no descriptor, or none to reopen: the object's own reads serve
     data = source.read()
     if not isinstance(data, (bytes, bytearray, memoryview)):
         raise TypeError(f"read() of {type(source).__name__} gave no bytes")
@@ -227,8 +231,9 @@ def identify(source: Union[PathName, int, BinaryIO], guess: bool = False) -> Res
     Args:
         source: a file name (symbolic links followed), a descriptor, or a binary file
             object (a file, a pipe, io.BytesIO). A name is opened for reading only and
-            closed before the call returns. A descriptor or file object is read from where
-            it stands, as far as the kind needs; it stays open, its position moved.
+            closed before the call returns. A descriptor or a file object is read from
+            where it stands, as far as the kind needs, and stays open: a file object of a
+            file on disk keeps its position, any other is moved on by what was read.
         guess: for a file of kind 0 (other), also ask the shared MIME database for its
             type, from the name and the first bytes (Result.guess).
 
