@@ -91,5 +91,35 @@ TEST_F(CliGuessTest, WithoutGuessNothingChanges) {
   EXPECT_EQ(Run({"--jsonl", png}).out.find("guess"), std::string::npos);
 }
 
+// The types of the project's own MIME package, which the database lacks, are found by the
+// bytes that make them: the package is what an install merges into the database.
+TEST(CliGuessPackageTest, TheProjectsMimePackageNamesWhatTheDatabaseLacks) {
+  const auto database = TestMimeDatabase::OfPackageFile(QORVINTA_SOURCE_DIR "/mime/qorvinta.xml");
+  if (!database->built()) GTEST_SKIP() << "update-mime-database (shared-mime-info) is missing";
+  TempDir dir;
+  struct Case {
+    std::string head;
+    const char* mime;
+  };
+  const Case cases[] = {
+      {std::string("\x1a\x01\x30\x00\x26\x00", 6), "application/x-terminfo"},
+      {std::string("\x1e\x02\x30\x00\x26\x00", 6), "application/x-terminfo2"},
+      {std::string("TZif2\0\0\0", 8), "application/tzif"},
+      {"MATLAB 5.0 MAT-file, Platform: posix", "application/x-matlab-data"},
+      {std::string("JM\x01\x00PK\x03\x04", 8), "application/x-java-jmod"},
+  };
+  std::vector<std::string> args{"--guess", "-bi"};
+  std::string expected;
+  int n = 0;
+  for (const Case& c : cases) {
+    Bytes bytes = BinaryBytes(80);
+    std::copy(c.head.begin(), c.head.end(), bytes.begin());
+    args.push_back(dir.Write("f" + std::to_string(n++), bytes));
+    expected += std::string(c.mime) + "\n";
+  }
+  const ProcessResult r = RunProgram(args, {.environment = database->Environment()});
+  EXPECT_EQ(r.out, expected);
+}
+
 }  // namespace
 }  // namespace qorvinta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,15 +16,25 @@ namespace qorvinta::testing {
 // by the test and not by the host. A child process that is given Environment() sees only it.
 class TestMimeDatabase {
  public:
-  // package: the body of a freedesktop shared-mime-info package (the <mime-type> elements).
-  explicit TestMimeDatabase(const std::string& package) {
+  // types: the body of a freedesktop shared-mime-info package (the <mime-type> elements).
+  explicit TestMimeDatabase(const std::string& types)
+      : TestMimeDatabase(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
+                types + "</mime-info>\n",
+            0) {}
+
+  // A database of a whole package file as it stands.
+  static std::unique_ptr<TestMimeDatabase> OfPackageFile(const std::string& path) {
+    return std::unique_ptr<TestMimeDatabase>(new TestMimeDatabase(ReadText(path), 0));
+  }
+
+ private:
+  TestMimeDatabase(const std::string& package, int) {
     const std::filesystem::path mime = data_.path() / "share" / "mime";
     std::filesystem::create_directories(mime / "packages");
     std::filesystem::create_directories(data_.path() / "home");
-    data_.Write("share/mime/packages/test.xml",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
-                    package + "</mime-info>\n");
+    data_.Write("share/mime/packages/test.xml", package);
     for (const char* tool : {"/usr/bin/update-mime-database", "/bin/update-mime-database"}) {
       if (!std::filesystem::exists(tool)) continue;
       built_ = RunProcess({tool, mime.string()}).status == 0 &&
@@ -32,6 +43,7 @@ class TestMimeDatabase {
     }
   }
 
+ public:
   // False when shared-mime-info's compiler is missing or refused the package.
   bool built() const { return built_; }
 
