@@ -51,6 +51,13 @@ constexpr char TestTypes[] = R"(
   </mime-type>
   <mime-type type="application/octet-stream"><comment>binary</comment>
     <glob pattern="*.bin"/></mime-type>
+  <mime-type type="application/x-gif-album"><comment>album of GIF pictures</comment>
+    <glob pattern="*.album"/><magic priority="60"><match type="string" offset="0" value="GIF8"/>
+    </magic></mime-type>
+  <mime-type type="audio/x-pack"><comment>packed audio</comment>
+    <glob pattern="*.pack" weight="60"/></mime-type>
+  <mime-type type="application/x-pack-archive"><comment>pack archive</comment>
+    <sub-class-of type="application/zip"/><glob pattern="*.pack"/></mime-type>
   <mime-type type="application/x-x509-ca-cert"><comment>certificate</comment>
     <glob pattern="*.pem"/></mime-type>
   <mime-type type="video/mp2t"><comment>MPEG-2 transport stream</comment>
@@ -105,6 +112,7 @@ TEST(MismatchTableTest, NamesThatAreProvablyWrongForTheirKind) {
       {"template.dotx", zip, false},   // a ZIP-based format
       {"picture.bitmap", bmp, false},  // image/x-ms-bmp, an alias of image/bmp
       {"strings.ts", text, false},     // one of two claims is a text type
+      {"bundle.pack", zip, false},     // the better claim is unrelated, the other a ZIP format
       // Right: nobody claims the extension, or the claim says nothing of the bytes.
       {"pe-file.exe.debug", program, false},
       {"photo.jpg.bak", jpeg, false},
@@ -114,6 +122,7 @@ TEST(MismatchTableTest, NamesThatAreProvablyWrongForTheirKind) {
       {"key.pem", text, false},
       // Right: the database's magic finds the claimed type in the bytes.
       {"paper.pdf", pdf_text, false},
+      {"pictures.album", gif, false},
       // Text needs no extension; nor does a kind that has none of its own.
       {"Makefile", text, false},
       {"README", text, false},
