@@ -1,5 +1,6 @@
 #include "platform/shared_mime_database.h"
 
+#include <dlfcn.h>
 #include <gio/gio.h>
 
 #include <map>
@@ -10,33 +11,64 @@ namespace qorvinta {
 
 namespace {
 
-// GIO hands out copies for the caller to free.
-struct GFreeDeleter {
-  void operator()(char* text) const { g_free(text); }
+// GIO is loaded the first time the database is asked, not at start: linked, its libraries
+// and their constructors cost each run of the command line milliseconds, and most runs never
+// ask. Without GLib installed the database answers as an empty one would.
+struct Gio {
+  decltype(&g_content_type_guess) guess = nullptr;
+  decltype(&g_content_type_get_description) describe = nullptr;
+  decltype(&g_content_type_is_a) is_a = nullptr;
+  decltype(&g_free) free = nullptr;
 };
-using GText = std::unique_ptr<char, GFreeDeleter>;
 
-std::string Take(char* text) {
-  const GText owned(text);
-  return owned ? std::string(owned.get()) : std::string();
+const Gio* LoadGio() {
+  static const Gio gio = [] {
+    Gio loaded;
+    // Never closed: GIO keeps the database mapped and its answers are handed out.
+    void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return loaded;
+    loaded.guess =
+        reinterpret_cast<decltype(loaded.guess)>(::dlsym(library, "g_content_type_guess"));
+    loaded.describe = reinterpret_cast<decltype(loaded.describe)>(
+        ::dlsym(library, "g_content_type_get_description"));
+    loaded.is_a = reinterpret_cast<decltype(loaded.is_a)>(::dlsym(library, "g_content_type_is_a"));
+    loaded.free = reinterpret_cast<decltype(loaded.free)>(::dlsym(library, "g_free"));
+    if (!loaded.guess || !loaded.describe || !loaded.is_a || !loaded.free) loaded = Gio{};
+    return loaded;
+  }();
+  return gio.guess != nullptr ? &gio : nullptr;
 }
 
-// GIO wants NUL-terminated names and, for the bytes, a pointer even when there are none.
-std::string Terminated(std::string_view name) {
-  return std::string(name);
+// GIO hands out copies for the caller to free.
+std::string Take(const Gio& gio, char* text) {
+  if (text == nullptr) return {};
+  std::string copy(text);
+  gio.free(text);
+  return copy;
 }
 
-const guchar* DataOf(std::span<const std::uint8_t> head) {
+// GIO's answer for an optional name and optional bytes; empty without GIO. GIO wants a
+// pointer for bytes even when there are none.
+std::string Guess(const char* name, std::span<const std::uint8_t> head, bool with_bytes,
+                  bool* uncertain) {
+  const Gio* gio = LoadGio();
+  if (gio == nullptr) {
+    if (uncertain != nullptr) *uncertain = true;
+    return {};
+  }
   static const guchar nothing = 0;
-  return head.empty() ? &nothing : head.data();
+  const guchar* data = !with_bytes ? nullptr : head.empty() ? &nothing : head.data();
+  gboolean unsure = FALSE;
+  std::string type = Take(*gio, gio->guess(name, data, head.size(), &unsure));
+  if (uncertain != nullptr) *uncertain = unsure != FALSE;
+  return type;
 }
 
 }  // namespace
 
 const MimeGuess& GuessMimeType(std::string_view name, std::span<const std::uint8_t> head) {
-  const std::string terminated = Terminated(name);
-  std::string mime = Take(g_content_type_guess(name.empty() ? nullptr : terminated.c_str(),
-                                               DataOf(head), head.size(), nullptr));
+  const std::string terminated(name);
+  std::string mime = Guess(name.empty() ? nullptr : terminated.c_str(), head, true, nullptr);
   if (mime.empty()) mime = UnknownMimeType;
 
   // One entry per type, kept for the life of the process: the types the database knows are a
@@ -48,7 +80,7 @@ const MimeGuess& GuessMimeType(std::string_view name, std::span<const std::uint8
     if (const auto it = known.find(mime); it != known.end()) return *it->second;
   }
   auto guess = std::make_unique<MimeGuess>();
-  guess->description = Take(g_content_type_get_description(mime.c_str()));
+  if (const Gio* gio = LoadGio()) guess->description = Take(*gio, gio->describe(mime.c_str()));
   guess->mime = std::move(mime);
   const std::lock_guard lock(mutex);
   const auto [it, added] = known.try_emplace(guess->mime, std::move(guess));
@@ -56,10 +88,10 @@ const MimeGuess& GuessMimeType(std::string_view name, std::span<const std::uint8
 }
 
 NameClaim TypeClaimingName(std::string_view name) {
-  const std::string terminated = Terminated(name);
-  gboolean uncertain = FALSE;
+  const std::string terminated(name);
+  bool uncertain = false;
   NameClaim claim;
-  claim.type = Take(g_content_type_guess(terminated.c_str(), nullptr, 0, &uncertain));
+  claim.type = Guess(terminated.c_str(), {}, false, &uncertain);
   // Without bytes, GIO is certain exactly when one glob matched; no glob at all gives the
   // unknown type, uncertain.
   if (uncertain && claim.type == UnknownMimeType) claim.type.clear();
@@ -68,17 +100,19 @@ NameClaim TypeClaimingName(std::string_view name) {
 }
 
 std::string TypeOfNameAndBytes(std::string_view name, std::span<const std::uint8_t> head) {
-  const std::string terminated = Terminated(name);
-  return Take(g_content_type_guess(terminated.c_str(), DataOf(head), head.size(), nullptr));
+  const std::string terminated(name);
+  return Guess(terminated.c_str(), head, true, nullptr);
 }
 
 std::string TypeOfBytes(std::span<const std::uint8_t> head) {
-  std::string type = Take(g_content_type_guess(nullptr, DataOf(head), head.size(), nullptr));
+  std::string type = Guess(nullptr, head, true, nullptr);
   return type.empty() ? std::string(UnknownMimeType) : type;
 }
 
 bool MimeTypeIsA(const std::string& type, const std::string& super) {
-  return g_content_type_is_a(type.c_str(), super.c_str()) != FALSE;
+  const Gio* gio = LoadGio();
+  if (gio == nullptr) return type == super;
+  return gio->is_a(type.c_str(), super.c_str()) != FALSE;
 }
 
 }  // namespace qorvinta
