@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "engine/file_type_table.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/byte_fixtures.h"
@@ -150,6 +155,46 @@ TEST(MismatchTableTest, NamesThatAreProvablyWrongForTheirKind) {
     at = end + 1;
   }
   EXPECT_EQ(listed, expected);
+}
+
+// The misnamed files a user meets most are all listed and given the extension of their kind.
+TEST(MismatchTableTest, MisnamedFilesAreFixed) {
+  const TestMimeDatabase database(TestTypes);
+  if (!database.built()) GTEST_SKIP() << "update-mime-database (shared-mime-info) is missing";
+  TempDir dir;
+  const std::pair<const char*, const char*> renames[] = {
+      {"gif.txt", "gif.gif"},         {"zip.jpg", "zip.zip"},   {"excel.doc", "excel.xls"},
+      {"program.txt", "program.exe"}, {"jpeg.png", "jpeg.jpg"}, {"word6", "word6.doc"},
+      {"text.exe", "text.txt"},
+  };
+  dir.Write("gif.txt", Placed(BinaryBytes(40), 1, "GIF89a"));
+  dir.Write("zip.jpg", Placed(BinaryBytes(40), 1, "PK\x03\x04"));
+  dir.Write("excel.doc", Placed(CompoundBytes(6000), 3000, "Microsoft Excel"));
+  dir.Write("program.txt", Placed(BinaryBytes(40), 1, "MZ"));
+  dir.Write("jpeg.png", Placed(BinaryBytes(40), 7, "JFIF"));
+  dir.Write("word6", Placed(BinaryBytes(2200), 2081, "Microsoft Word 6"));
+  dir.Write("text.exe", TextBytes(40));
+  std::filesystem::create_directory(dir.Name("tree"));
+  for (const auto& [from, to] : renames) {
+    std::filesystem::rename(dir.Name(from), dir.Name("tree/" + std::string(from)));
+  }
+  const ProcessResult r =
+      RunProgram({"--fix", "--journal", dir.Name("journal"), "-r", dir.Name("tree")},
+                 {.environment = database.Environment()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  std::vector<std::pair<std::string, std::string>> sorted(std::begin(renames), std::end(renames));
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& [from, to] : sorted) {
+    expected += dir.Name("tree/" + from) + " -> " + dir.Name("tree/" + to) + "\n";
+    EXPECT_TRUE(std::filesystem::exists(dir.Name("tree/" + to))) << to;
+  }
+  EXPECT_EQ(r.out, expected);
+  // Once fixed, nothing is listed.
+  EXPECT_EQ(
+      RunProgram({"--mismatch", "-r", dir.Name("tree")}, {.environment = database.Environment()})
+          .out,
+      "");
 }
 
 // The extension the change-extension command gives a kind is one the kind accepts, so a
