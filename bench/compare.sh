@@ -169,8 +169,8 @@ find /usr/share /usr/lib -xdev -type f -size -2M -readable 2>/dev/null | LC_ALL=
   > "$work/all"
 wanted=${GUESS_FILES:-10000}
 all_count=$(wc -l < "$work/all")
-awk -v step=$(( all_count / wanted > 1 ? all_count / wanted : 1 )) 'NR % step == 0' \
-  "$work/all" | head -n "$wanted" > "$work/sample"
+awk -v step=$(( all_count / wanted > 1 ? all_count / wanted : 1 )) -v wanted="$wanted" \
+  'NR % step == 0 { print; if (++n == wanted) exit }' "$work/all" > "$work/sample"
 sample_count=$(wc -l < "$work/sample")
 mkdir -p "$work/data/mime/packages"
 cp mime/qorvinta.xml "$work/data/mime/packages/"
