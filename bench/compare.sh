@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Compares qorvinta-identify, on one list of real files, with floor programs that only make
 # the system calls it cannot avoid (one process, and one process per core), with libmagic's
-# `file`, and (for the compound-file scan of 100 MB candidates) with `cat`. Each contender of
+# `file`, and (for the compound-file scan of 100 MB candidates) with `cat`. Then --guess
+# against `file --mime-type` on an even sample of every such file: the share of files each
+# gives a specific type, and the speed. Each contender of
 # a comparison runs once per round, rounds follow each other at once, and the median and the
 # minimum of the rounds are reported: a busy moment of the machine falls on all contenders
 # alike, and the files stay in the page cache (this machine evicts pages left unused for about
@@ -10,13 +12,15 @@
 #
 # RUNS=N rounds (default 7), FILES=N names in the list (default 50000), FILE_RUNS=N rounds
 # with `file` (default 2; tens of seconds each), SCAN_RUNS=N rounds of the 100 MB scans
-# (default 25), IDENTIFY=path another build of qorvinta-identify to measure.
+# (default 25), GUESS_FILES=N files in the --guess sample (default 10000), IDENTIFY=path
+# another build of qorvinta-identify to measure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
 command -v file >/dev/null || need+=(file)
 [ -x /usr/bin/time ] || need+=(time)
+command -v update-mime-database >/dev/null || need+=(shared-mime-info)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
@@ -157,6 +161,46 @@ row "cat, body without a marker byte" cat_plain
 row "qorvinta-identify, body without a marker byte" scan_plain
 echo
 
+# The second opinion. The sample takes every n-th of all such files under both folders, so
+# that every part of the trees counts as much as it holds. qorvinta-identify runs with its
+# own MIME package in the database, as an install puts it there (in a data folder of its
+# own here, so that nothing of the system changes).
+find /usr/share /usr/lib -xdev -type f -size -2M -readable 2>/dev/null | LC_ALL=C sort \
+  > "$work/all"
+wanted=${GUESS_FILES:-10000}
+all_count=$(wc -l < "$work/all")
+awk -v step=$(( all_count / wanted > 1 ? all_count / wanted : 1 )) -v wanted="$wanted" \
+  'NR % step == 0 { print; if (++n == wanted) exit }' "$work/all" > "$work/sample"
+sample_count=$(wc -l < "$work/sample")
+mkdir -p "$work/data/mime/packages"
+cp mime/qorvinta.xml "$work/data/mime/packages/"
+update-mime-database "$work/data/mime" >/dev/null 2>&1
+guess_one() {
+  XDG_DATA_HOME="$work/data" "$identify" --guess --jsonl -j 1 -f "$work/sample"
+}
+file_sample() { file -b --mime-type -f "$work/sample"; }
+guess_one > "$work/guess.jsonl" 2>/dev/null || true
+file_sample > "$work/file.out" 2>/dev/null || true
+# Specific: a kind other than 0, or a guess other than application/octet-stream.
+unknown_ours=$(grep -c '"kind":0,.*"guess":{"mime":"application/octet-stream"' \
+  "$work/guess.jsonl" || true)
+unknown_file=$(grep -cx 'application/octet-stream' "$work/file.out" || true)
+measure "$file_runs" guess_one file_sample
+
+echo "second opinion on $sample_count of $all_count files (every n-th)   median       minimum"
+row "qorvinta-identify --guess --jsonl -j 1" guess_one
+row "file -b --mime-type" file_sample
+share() { awk -v n="$sample_count" -v u="$1" 'BEGIN { printf "%.2f %%", 100 * (n - u) / n }'; }
+echo "  specific type: qorvinta-identify --guess $(share "$unknown_ours")" \
+  "($unknown_ours unknown), file --mime-type $(share "$unknown_file") ($unknown_file unknown)"
+if [ "$unknown_ours" -le "$unknown_file" ]; then
+  echo "  goal: a share at least file's: met"
+else
+  echo "  goal: a share at least file's: NOT MET"
+  failed=$((failed + 1))
+fi
+echo
+
 echo "ratios (of medians; of minimums in brackets)"
 ratio "-j 1 / floor with the same system calls" identify_one floor_same max 1.10
 ratio "-j 1 / floor open/read/close" identify_one floor_raw info
@@ -167,5 +211,6 @@ ratio "scan of the all-'M' body / cat" scan_all_m cat_all_m max 1.50
 # "Keep" for the body without a marker: the memchr scan before the prefix search measured
 # 1.05-1.13 here, side by side with this one.
 ratio "scan of the body without a marker / cat" scan_plain cat_plain max 1.15
+ratio "file --mime-type / --guess -j 1" file_sample guess_one min 10
 echo
 if [ "$failed" -eq 0 ]; then echo "every goal met"; else echo "goals not met: $failed"; fi

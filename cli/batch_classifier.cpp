@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/read_kind.h"
-
 namespace qorvinta {
 
 namespace {
@@ -15,10 +13,6 @@ namespace {
 // Names a thread takes at a time: large enough that taking them costs nothing, small enough
 // that the last thread does not run long alone.
 constexpr std::size_t ClaimSize = 32;
-
-std::int16_t ClassifyOne(PosixFileReader& files, const std::string& name) {
-  return ReadKindOfName(files, name).value_or(NotAFile);
-}
 
 // Gives the calling thread a descriptor table of its own. Threads that share one contend for
 // its lock at every open and close; a worker needs none of the process's descriptors, since
@@ -32,9 +26,10 @@ void TakeOwnDescriptorTable() {
 
 }  // namespace
 
-BatchClassifier::BatchClassifier(unsigned jobs, Sink sink)
+BatchClassifier::BatchClassifier(unsigned jobs, Sink sink, Examination what)
     : jobs_(jobs == 0 ? 1 : jobs),
       sink_(std::move(sink)),
+      what_(what),
       files_(PosixFileReader::FolderCache::On) {
   for (Batch& batch : batches_) {
     batch.names.resize(BatchSize);
@@ -95,7 +90,7 @@ bool BatchClassifier::RunClaim(PosixFileReader& files, std::unique_lock<std::mut
   lock.unlock();
   for (std::size_t i = begin; i < end; ++i) {
     files.SetNextName(i + 1 < end ? &batch.names[i + 1] : nullptr);
-    batch.results[i] = ClassifyOne(files, batch.names[i]);
+    batch.results[i] = ExamineName(files, batch.names[i], what_);
   }
   lock.lock();
   batch.finished += end - begin;

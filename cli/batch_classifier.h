@@ -10,13 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "cli/file_examination.h"
 #include "engine/file_type_table.h"
 #include "platform/posix_file_reader.h"
 
 namespace qorvinta {
-
-// Result of one name: a kind code, or NotAFile for a name that denotes no ordinary file.
-inline constexpr std::int16_t NotAFile = INT16_MIN;
 
 // Classifies names from their bytes alone (no memory between names) on a fixed number of
 // threads, and hands the results over in the order of the names. Names are taken in batches;
@@ -27,10 +25,11 @@ class BatchClassifier {
  public:
   // Receives the result of each name, in the order the names were added, on the thread that
   // calls Add and Finish.
-  using Sink = std::function<void(const std::string& name, std::int16_t result)>;
+  using Sink = std::function<void(const std::string& name, const FileResult& result)>;
 
-  // jobs: the threads that classify, the caller's among them (0 counts as 1).
-  BatchClassifier(unsigned jobs, Sink sink);
+  // jobs: the threads that classify, the caller's among them (0 counts as 1); what: what
+  // each file is examined for besides its kind.
+  BatchClassifier(unsigned jobs, Sink sink, Examination what = {});
   BatchClassifier(const BatchClassifier&) = delete;
   BatchClassifier& operator=(const BatchClassifier&) = delete;
   // Results not yet handed over are dropped.
@@ -48,7 +47,7 @@ class BatchClassifier {
 
   struct Batch {
     std::vector<std::string> names;
-    std::vector<std::int16_t> results;
+    std::vector<FileResult> results;
     std::size_t count = 0;     // names in the batch
     std::size_t claimed = 0;   // names taken by a thread to classify
     std::size_t finished = 0;  // names classified
@@ -67,6 +66,7 @@ class BatchClassifier {
 
   unsigned jobs_;
   Sink sink_;
+  Examination what_;
   std::array<Batch, Slots> batches_;
   PosixFileReader files_;  // the caller's thread's
   std::vector<std::thread> workers_;

@@ -1,16 +1,16 @@
 #include "cli/classify_in_folder.h"
 
-#include "cli/batch_classifier.h"
 #include "cli/reachable_folder.h"
-#include "engine/read_kind.h"
 #include "platform/posix_file_reader.h"
 
 namespace qorvinta {
 
-std::int16_t ClassifyInFolder(int folder_fd, const std::string& name) {
+FileResult ClassifyInFolder(int folder_fd, const std::string& name, Examination what) {
   const std::string short_name = ThroughDescriptor(folder_fd, name);
   PosixFileReader files;
-  return ReadKindOfName(files, short_name).value_or(NotAFile);
+  // The descriptor path ends in the file's own name: the mismatch rule reads the same
+  // extension there.
+  return ExamineName(files, short_name, what);
 }
 
 }  // namespace qorvinta

@@ -1,6 +1,10 @@
 #include "cli/cli_options.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace qorvinta {
 
@@ -16,73 +20,65 @@ bool ParseJobs(std::string_view text, unsigned& jobs) {
   return true;
 }
 
-enum class Match { No, Found, MissingValue };
+// Values getopt_long returns for the options that have no short form.
+enum LongOnly : int {
+  KindForm = 256,
+  JsonLinesForm,
+  Version,
+  Print0,
+  Mismatch,
+  Fix,
+  DryRun,
+  Guess,
+  Journal,
+  Undo,
+};
 
-// An option with a value in any of its forms: -fVALUE, -f VALUE, --name=VALUE, --name VALUE.
-// An empty short_name stands for an option that has only its long form.
-Match ValueOption(std::string_view arg, std::string_view short_name, std::string_view long_name,
-                  int& i, int argc, char** argv, std::string_view& value) {
-  std::string_view attached;
-  if ((!short_name.empty() && arg == short_name) || arg == long_name) {
-    if (i + 1 >= argc) return Match::MissingValue;
-    value = argv[++i];
-    return Match::Found;
-  }
-  if (arg.starts_with(long_name) && arg.size() > long_name.size() && arg[long_name.size()] == '=') {
-    attached = arg.substr(long_name.size() + 1);
-  } else if (!short_name.empty() && arg.starts_with(short_name) && !arg.starts_with("--")) {
-    attached = arg.substr(short_name.size());
-  } else {
-    return Match::No;
-  }
-  if (attached.empty()) return Match::MissingValue;
-  value = attached;
-  return Match::Found;
-}
+constexpr option LongOptions[] = {
+    {"kind", no_argument, nullptr, KindForm},
+    {"label", no_argument, nullptr, 'l'},
+    {"mime-type", no_argument, nullptr, 'i'},
+    {"jsonl", no_argument, nullptr, JsonLinesForm},
+    {"brief", no_argument, nullptr, 'b'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, Version},
+    {"null", no_argument, nullptr, '0'},
+    {"print0", no_argument, nullptr, Print0},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"mismatch", no_argument, nullptr, Mismatch},
+    {"fix", no_argument, nullptr, Fix},
+    {"dry-run", no_argument, nullptr, DryRun},
+    {"guess", no_argument, nullptr, Guess},
+    {"files-from", required_argument, nullptr, 'f'},
+    {"journal", required_argument, nullptr, Journal},
+    {"undo", required_argument, nullptr, Undo},
+    {"jobs", required_argument, nullptr, 'j'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// ':' first: a missing value is reported as ':' rather than '?', and getopt prints nothing.
+constexpr char ShortOptions[] = ":libh0rf:j:";
 
 struct FormOption {
-  std::string_view short_name;
-  std::string_view long_name;
+  int value;
   OutputForm form;
 };
 
 constexpr FormOption FormOptions[] = {
-    {"", "--kind", OutputForm::Kind},
-    {"-l", "--label", OutputForm::Label},
-    {"-i", "--mime-type", OutputForm::MimeType},
-    {"", "--jsonl", OutputForm::JsonLines},
+    {KindForm, OutputForm::Kind},
+    {'l', OutputForm::Label},
+    {'i', OutputForm::MimeType},
+    {JsonLinesForm, OutputForm::JsonLines},
 };
 
-// Options that switch a setting on.
-struct FlagOption {
-  std::string_view short_name;
-  std::string_view long_name;
-  bool CliOptions::*flag;
-};
-
-constexpr FlagOption FlagOptions[] = {
-    {"-b", "--brief", &CliOptions::brief},     {"-h", "--help", &CliOptions::help},
-    {"", "--version", &CliOptions::version},   {"-0", "--null", &CliOptions::null_separated},
-    {"", "--print0", &CliOptions::print0},     {"-r", "--recursive", &CliOptions::recursive},
-    {"", "--mismatch", &CliOptions::mismatch}, {"", "--fix", &CliOptions::fix},
-    {"", "--dry-run", &CliOptions::dry_run},
-};
-
-// Options that take a file name.
-struct NameOption {
-  std::string_view short_name;
-  std::string_view long_name;
-  std::optional<std::string> CliOptions::*value;
-};
-
-constexpr NameOption NameOptions[] = {
-    {"-f", "--files-from", &CliOptions::files_from},
-    {"", "--journal", &CliOptions::journal},
-    {"", "--undo", &CliOptions::undo},
-};
-
-bool Is(std::string_view arg, std::string_view short_name, std::string_view long_name) {
-  return arg == long_name || (!short_name.empty() && arg == short_name);
+// The option as the user wrote it, for messages: "-x" for a short one (also inside a bundle),
+// the word up to any "=" for a long one.
+std::string Spelled(char** argv, int value, bool was_long) {
+  if (!was_long) return std::string("-") + static_cast<char>(value);
+  std::string_view arg = argv[optind - 1];
+  // "--jobs N": optind has moved past the value too.
+  if (!arg.starts_with("--") && optind >= 2) arg = argv[optind - 2];
+  return std::string(arg.substr(0, arg.find('=')));
 }
 
 }  // namespace
@@ -90,68 +86,104 @@ bool Is(std::string_view arg, std::string_view short_name, std::string_view long
 std::optional<CliOptions> ParseCliOptions(int argc, char** argv, const Messages& messages,
                                           std::string& error) {
   CliOptions options;
-  bool only_names = false;
-  std::string_view form_given;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (only_names || arg.size() < 2 || arg[0] != '-') {
-      options.names.push_back(arg);
-      continue;
+  std::string form_given;
+  // Each call parses afresh: the tests run the command many times in one process.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    int long_index = -1;
+    const int value = ::getopt_long(argc, argv, ShortOptions, LongOptions, &long_index);
+    if (value == -1) break;
+    const bool was_long = long_index >= 0;
+    if (value == '?') {
+      // optopt names an unknown short option, even inside a bundle; 0 an unknown long one.
+      error = std::string(messages.unknown_option) +
+              (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                           : std::string(argv[optind - 1]));
+      return std::nullopt;
     }
-    if (arg == "--") {
-      only_names = true;
-      continue;
+    if (value == ':') {
+      if (optopt == 'j') {
+        error = std::string(messages.bad_jobs) + std::string(argv[optind - 1]);
+      } else {
+        error = std::string(argv[optind - 1]) + ": " + std::string(messages.needs_file_name);
+      }
+      return std::nullopt;
     }
-    bool known = false;
-    for (const FormOption& option : FormOptions) {
-      if (!Is(arg, option.short_name, option.long_name)) continue;
-      if (!form_given.empty() && form_given != arg) {
-        error = std::string(messages.two_forms) + std::string(form_given) + ", " + std::string(arg);
+    const auto form = std::find_if(std::begin(FormOptions), std::end(FormOptions),
+                                   [&](const FormOption& f) { return f.value == value; });
+    if (form != std::end(FormOptions)) {
+      const std::string spelled = Spelled(argv, value, was_long);
+      if (!form_given.empty() && options.form != form->form) {
+        error = std::string(messages.two_forms) + form_given + ", " + spelled;
         return std::nullopt;
       }
-      form_given = arg;
-      options.form = option.form;
-      known = true;
-    }
-    for (const FlagOption& option : FlagOptions) {
-      if (!Is(arg, option.short_name, option.long_name)) continue;
-      options.*option.flag = true;
-      known = true;
-    }
-    if (known) continue;
-    std::string_view value;
-    for (const NameOption& option : NameOptions) {
-      const Match match =
-          ValueOption(arg, option.short_name, option.long_name, i, argc, argv, value);
-      if (match == Match::No) continue;
-      if (match == Match::MissingValue) {
-        error = std::string(arg) + ": " + std::string(messages.needs_file_name);
-        return std::nullopt;
-      }
-      options.*option.value = std::string(value);
-      known = true;
-      break;
-    }
-    if (known) continue;
-    if (const Match jobs = ValueOption(arg, "-j", "--jobs", i, argc, argv, value);
-        jobs != Match::No) {
-      if (jobs == Match::MissingValue || !ParseJobs(value, options.jobs)) {
-        // Name the value that is wrong; an option without one names itself.
-        error = std::string(messages.bad_jobs) +
-                (jobs == Match::MissingValue ? std::string(arg) : "'" + std::string(value) + "'");
-        return std::nullopt;
-      }
+      form_given = spelled;
+      options.form = form->form;
       continue;
     }
-    error = std::string(messages.unknown_option) + std::string(arg);
-    return std::nullopt;
+    switch (value) {
+      case 'b':
+        options.brief = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      case Version:
+        options.version = true;
+        break;
+      case '0':
+        options.null_separated = true;
+        break;
+      case Print0:
+        options.print0 = true;
+        break;
+      case 'r':
+        options.recursive = true;
+        break;
+      case Mismatch:
+        options.mismatch = true;
+        break;
+      case Fix:
+        options.fix = true;
+        break;
+      case DryRun:
+        options.dry_run = true;
+        break;
+      case Guess:
+        options.guess = true;
+        break;
+      case 'f':
+      case Journal:
+      case Undo: {
+        if (*optarg == '\0') {
+          error = Spelled(argv, value, was_long) + ": " + std::string(messages.needs_file_name);
+          return std::nullopt;
+        }
+        std::optional<std::string>& slot = value == 'f'       ? options.files_from
+                                           : value == Journal ? options.journal
+                                                              : options.undo;
+        slot = optarg;
+        break;
+      }
+      case 'j':
+        if (!ParseJobs(optarg, options.jobs)) {
+          error = std::string(messages.bad_jobs) + "'" + optarg + "'";
+          return std::nullopt;
+        }
+        break;
+      default:
+        break;
+    }
   }
+  // getopt_long has moved the names after the options, in their order.
+  for (int i = optind; i < argc; ++i) options.names.emplace_back(argv[i]);
+
   if (options.dry_run) options.fix = true;
   if (options.fix) options.mismatch = true;
   // A script asking for records would otherwise get rename lines it cannot parse.
   if (options.fix && !options.undo && (!form_given.empty() || options.brief)) {
-    error = std::string(messages.fix_with_form) +
-            std::string(form_given.empty() ? std::string_view("--brief") : form_given);
+    error = std::string(messages.fix_with_form) + (form_given.empty() ? "--brief" : form_given);
     return std::nullopt;
   }
   if (options.help || options.version) return options;
@@ -162,8 +194,22 @@ std::optional<CliOptions> ParseCliOptions(int argc, char** argv, const Messages&
     }
     return options;
   }
+  if (options.null_separated && !options.files_from) {
+    error = messages.null_without_list;
+    return std::nullopt;
+  }
   if (options.names.empty() && !options.files_from) {
     error = messages.no_names;
+    return std::nullopt;
+  }
+  const bool names_stdin = std::find(options.names.begin(), options.names.end(),
+                                     StandardInputName) != options.names.end();
+  if (names_stdin && options.fix) {
+    error = messages.fix_with_standard_input;
+    return std::nullopt;
+  }
+  if (names_stdin && options.files_from == StandardInputName) {
+    error = messages.standard_input_twice;
     return std::nullopt;
   }
   return options;

@@ -24,11 +24,15 @@ struct CliOptions {
   bool mismatch = false;                  // only files whose extension disagrees with their kind
   bool fix = false;                       // give those files the extension of their kind
   bool dry_run = false;                   // say what fix would do, change nothing
+  bool guess = false;                     // ask the shared MIME database about kind 0
   std::optional<std::string> journal;     // where fix writes its undo journal
   std::optional<std::string> undo;        // a journal to undo
   unsigned jobs = 0;                      // worker threads; 0: one per core
-  std::vector<std::string_view> names;    // the names on the command line
+  std::vector<std::string_view> names;    // the names on the command line; "-" is stdin
 };
+
+// The name that stands for standard input on the command line and in the records.
+inline constexpr std::string_view StandardInputName = "-";
 
 // Parses the arguments after argv[0]. On a usage error returns nullopt and sets error to a
 // one-line description in the language of messages.

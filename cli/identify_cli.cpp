@@ -1,5 +1,7 @@
 #include "cli/identify_cli.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -39,6 +41,12 @@ void ReportWriteFailure(std::FILE* err, const Messages& messages) {
   Write(err, text);
 }
 
+// The shared MIME database describes types in the language of LANGUAGE first: make it the
+// language of the messages.
+void SpeakTheLanguageOf(const Messages& messages) {
+  ::setenv("LANGUAGE", &messages == &JapaneseMessages ? "ja" : "C", 1);
+}
+
 // The pipeline of a run: names in, classified in order, then selected and handed on, each
 // result to the printer or, with --fix, each selected file to the fixer.
 class Run {
@@ -49,13 +57,21 @@ class Run {
         printer_(printer),
         fixer_(fixer),
         report_(report),
+        what_{.guess = options.guess, .mismatch = options.mismatch},
         classifier_(
             EffectiveJobs(options.jobs),
-            [this](const std::string& name, std::int16_t result) { Deliver(name, result); }) {}
+            [this](const std::string& name, const FileResult& result) { Deliver(name, result); },
+            what_) {}
 
   void Add(std::string_view name) { classifier_.Add(name); }
 
   void Finish() { classifier_.Finish(); }
+
+  // Standard input, read to its end in its place in the order.
+  void AddStandardInput() {
+    Finish();
+    Deliver(std::string(StandardInputName), ExamineStream(STDIN_FILENO, what_));
+  }
 
   // A name the user gave: with --recursive, a folder stands for the files below it.
   void AddNamed(std::string_view name) {
@@ -79,7 +95,7 @@ class Run {
       return;
     }
     Finish();
-    Deliver(file.path, ClassifyInFolder(file.folder_fd, file.name));
+    Deliver(file.path, ClassifyInFolder(file.folder_fd, file.name, what_));
   }
 
   // Reads the names of a list, one per line (or per NUL); empty names name no file and are
@@ -106,12 +122,12 @@ class Run {
  private:
   // One name's result, in the order of the names. A file that could not be read fails the
   // run, listed or not.
-  void Deliver(const std::string& name, std::int16_t result) {
-    if (result != NotAFile) {
-      if (result == KindUnreadable) report_.Fail();
-      if (options_.mismatch && !ExtensionMismatches(name, result)) return;
+  void Deliver(const std::string& name, const FileResult& result) {
+    if (result.kind != NotAFile) {
+      if (result.kind == KindUnreadable) report_.Fail();
+      if (options_.mismatch && !result.misnamed) return;
       if (fixer_ != nullptr) {
-        fixer_->Fix(name, result);
+        fixer_->Fix(name, result.kind);
         return;
       }
     }
@@ -122,6 +138,7 @@ class Run {
   ResultPrinter& printer_;
   ExtensionFixer* fixer_;
   Report& report_;
+  Examination what_;
   BatchClassifier classifier_;
 };
 
@@ -132,7 +149,13 @@ int Identify(const CliOptions& options, Report& report) {
   Run run(options, printer, options.fix ? &fixer : nullptr, report);
   const bool list_failed = options.files_from && !run.AddList(*options.files_from);
   // The names on the command line go on even when the list failed.
-  for (const std::string_view name : options.names) run.AddNamed(name);
+  for (const std::string_view name : options.names) {
+    if (name == StandardInputName) {
+      run.AddStandardInput();
+    } else {
+      run.AddNamed(name);
+    }
+  }
   run.Finish();
   if (list_failed) report.Error(*options.files_from, report.messages().list_unreadable);
   fixer.Finish();
@@ -155,6 +178,7 @@ int RunIdentifyCli(int argc, char** argv, std::FILE* out, std::FILE* err) {
   } else if (options->version) {
     Write(out, std::string(ProgramName) + " " + ProgramVersion + "\n");
   } else {
+    if (options->guess) SpeakTheLanguageOf(messages);
     Report report(out, err, messages, options->print0);
     if (options->undo) {
       UndoJournal(*options->undo, report, options->dry_run);

@@ -17,7 +17,11 @@ const Messages EnglishMessages{
         "  -l, --label           FILE: LABEL, a stable ASCII word per kind\n"
         "  -i, --mime-type       FILE: MIME type\n"
         "  --jsonl               one JSON object per line: name, kind, label, mime,\n"
-        "                        extension, sentence; or name and error\n"
+        "                        extension, sentence (and guess); or name and error\n"
+        "  --guess               for a file of kind 0 (other), also the type and the\n"
+        "                        description the shared MIME database gives it: -i\n"
+        "                        prints that type, --jsonl adds \"guess\", the sentence\n"
+        "                        is followed by the description in parentheses\n"
         "  -b, --brief           leave the file name out\n"
         "  --print0              end every record in NUL instead of a line feed\n"
         "\n"
@@ -26,12 +30,15 @@ const Messages EnglishMessages{
         "  -0, --null            the names in LIST end in NUL\n"
         "  -r, --recursive       identify every ordinary file below a folder\n"
         "  -j, --jobs N          classify with N threads (default: one per core)\n"
+        "  -                     standard input (a pipe or a file), named - in the record\n"
         "  --                    every argument after it is a file name\n"
         "\n"
         "Extensions:\n"
-        "  --mismatch            list only files whose extension disagrees with their kind\n"
+        "  --mismatch            list only files whose name is provably wrong for their\n"
+        "                        kind (by the kind table and the shared MIME database)\n"
         "  --fix                 give those files the extension of their kind, never over\n"
-        "                        another file; every rename is written to an undo journal\n"
+        "                        another file (not -); every rename is written to an undo\n"
+        "                        journal\n"
         "  --dry-run             print what --fix (or --undo) would rename, and change\n"
         "                        nothing\n"
         "  --journal FILE        write the undo journal to FILE (default: a new file in\n"
@@ -60,6 +67,9 @@ const Messages EnglishMessages{
     .two_forms = "only one output form may be given: ",
     .undo_with_names = "--undo takes no file names",
     .fix_with_form = "--fix and --dry-run print only their renames, in no output form: ",
+    .null_without_list = "-0 (--null) is for the names of a list: give it with -f LIST",
+    .fix_with_standard_input = "--fix and --dry-run cannot rename standard input (-)",
+    .standard_input_twice = "standard input cannot be both the list (-f -) and a file (-)",
     .target_exists = "not renamed, this name is taken: ",
     .rename_failed = "cannot rename",
     .kind_without_extension = "not renamed, its kind has no extension",
@@ -85,7 +95,10 @@ const Messages JapaneseMessages{
         "  -l, --label           「ファイル名: ラベル」（種類ごとの変わらない英単語）\n"
         "  -i, --mime-type       「ファイル名: MIME タイプ」\n"
         "  --jsonl               1 行に 1 つの JSON オブジェクト: name, kind, label, mime,\n"
-        "                        extension, sentence、または name と error\n"
+        "                        extension, sentence（と guess）、または name と error\n"
+        "  --guess               種類 0（その他）のファイルには、共有 MIME データベースの\n"
+        "                        タイプと説明も添えます: -i はそのタイプを出力し、--jsonl は\n"
+        "                        \"guess\" を加え、文のあとに説明を括弧に入れて続けます\n"
         "  -b, --brief           ファイル名を出力しません\n"
         "  --print0              各件を改行ではなく NUL 文字で終えます\n"
         "\n"
@@ -94,10 +107,12 @@ const Messages JapaneseMessages{
         "  -0, --null            一覧の名前を改行ではなく NUL 文字で区切ります\n"
         "  -r, --recursive       フォルダの下の通常のファイルをすべて判別します\n"
         "  -j, --jobs N          N 個のスレッドで判別します（既定: CPU コア数）\n"
+        "  -                     標準入力（パイプかファイル）。記録の名前は - です\n"
         "  --                    これ以降の引数はすべてファイル名として扱います\n"
         "\n"
         "拡張子:\n"
-        "  --mismatch            拡張子が種類と合わないファイルだけを出力します\n"
+        "  --mismatch            名前が種類にとって明らかに誤っているファイルだけを出力します\n"
+        "                        （種類の表と共有 MIME データベースによります）\n"
         "  --fix                 それらのファイルに種類の拡張子をつけます。ほかのファイルを\n"
         "                        上書きしません。名前の変更はすべて取り消し用の記録に残します\n"
         "  --dry-run             --fix（--undo）で変わる名前を表示するだけで、何も変更しません\n"
@@ -128,6 +143,9 @@ const Messages JapaneseMessages{
     .two_forms = "出力の形式は 1 つだけ指定できます: ",
     .undo_with_names = "--undo にはファイル名を指定できません",
     .fix_with_form = "--fix と --dry-run は名前の変更だけを出力し、出力の形式を指定できません: ",
+    .null_without_list = "-0（--null）は一覧の名前の区切りです。-f 一覧 と一緒に指定してください",
+    .fix_with_standard_input = "--fix と --dry-run は標準入力（-）の名前を変更できません",
+    .standard_input_twice = "標準入力を一覧（-f -）とファイル（-）の両方には使えません",
     .target_exists = "この名前のファイルがあるので変更しません: ",
     .rename_failed = "名前を変更できません",
     .kind_without_extension = "この種類には拡張子がないので変更しません",

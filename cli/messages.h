@@ -31,6 +31,9 @@ struct Messages {
   std::string_view two_forms;
   std::string_view undo_with_names;
   std::string_view fix_with_form;
+  std::string_view null_without_list;
+  std::string_view fix_with_standard_input;
+  std::string_view standard_input_twice;
 
   // Fixing extensions and undoing the fixes.
   std::string_view target_exists;  // the new name follows

@@ -27,7 +27,8 @@ void AppendJsonName(std::string& out, std::string_view name) {
   }
 }
 
-void AppendJsonRecord(std::string& out, std::string_view name, KindCode kind) {
+void AppendJsonRecord(std::string& out, std::string_view name, KindCode kind,
+                      const MimeGuess* guess) {
   AppendJsonName(out, name);
   out += ",\"kind\":";
   AppendNumber(out, kind);
@@ -39,16 +40,23 @@ void AppendJsonRecord(std::string& out, std::string_view name, KindCode kind) {
   AppendJsonString(out, ExtensionForKind(kind));
   out += ",\"sentence\":";
   AppendJsonString(out, IdentifySentence(kind));
+  if (guess != nullptr) {
+    out += ",\"guess\":{\"mime\":";
+    AppendJsonString(out, guess->mime);
+    out += ",\"description\":";
+    AppendJsonString(out, guess->description);
+    out += '}';
+  }
   out += '}';
 }
 
 }  // namespace
 
 void AppendRecord(std::string& out, OutputForm form, bool brief, std::string_view name,
-                  KindCode kind) {
+                  KindCode kind, const MimeGuess* guess) {
   switch (form) {
     case OutputForm::JsonLines:
-      AppendJsonRecord(out, name, kind);
+      AppendJsonRecord(out, name, kind, guess);
       return;
     case OutputForm::Kind:
       AppendNumber(out, kind);
@@ -63,9 +71,10 @@ void AppendRecord(std::string& out, OutputForm form, bool brief, std::string_vie
   if (form == OutputForm::Label) {
     out.append(LabelForKind(kind));
   } else if (form == OutputForm::MimeType) {
-    out.append(MimeTypeForKind(kind));
+    out.append(guess != nullptr ? std::string_view(guess->mime) : MimeTypeForKind(kind));
   } else {
     out.append(IdentifySentence(kind));
+    if (guess != nullptr) out.append(" (").append(guess->description).append(")");
   }
 }
 

@@ -6,12 +6,14 @@
 #include "cli/cli_options.h"
 #include "engine/file_type_table.h"
 #include "platform/name_status.h"
+#include "platform/shared_mime_database.h"
 
 namespace qorvinta {
 
-// Appends the record of one identified file, without its end.
+// Appends the record of one identified file, without its end. guess: the shared MIME
+// database's second opinion on a file of kind 0, or null.
 void AppendRecord(std::string& out, OutputForm form, bool brief, std::string_view name,
-                  KindCode kind);
+                  KindCode kind, const MimeGuess* guess = nullptr);
 
 // Appends the JSON record of a name that names no ordinary file, without its end.
 void AppendJsonErrorRecord(std::string& out, std::string_view name, NameStatus status);

@@ -1,6 +1,5 @@
 #include "cli/result_printer.h"
 
-#include "cli/batch_classifier.h"
 #include "cli/record_format.h"
 #include "platform/name_status.h"
 
@@ -25,7 +24,8 @@ std::string_view Reason(NameStatus status, const Messages& messages) {
 
 }  // namespace
 
-void ResultPrinter::Print(const std::string& name, std::int16_t result) {
+void ResultPrinter::Print(const std::string& name, const FileResult& outcome) {
+  const std::int16_t result = outcome.kind;
   if (result == NotAFile) {
     NameStatus status = DescribeName(name);
     // An ordinary file now, but not when it was classified: it came after the look.
@@ -39,7 +39,7 @@ void ResultPrinter::Print(const std::string& name, std::int16_t result) {
     }
     return;
   }
-  AppendRecord(report_.Buffer(), options_.form, options_.brief, name, result);
+  AppendRecord(report_.Buffer(), options_.form, options_.brief, name, result, outcome.guess);
   report_.EndRecord();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/file_examination.h"
 #include "cli/report.h"
 
 namespace qorvinta {
@@ -14,8 +15,7 @@ class ResultPrinter {
  public:
   ResultPrinter(Report& report, const CliOptions& options) : report_(report), options_(options) {}
 
-  // result: a kind code, or NotAFile.
-  void Print(const std::string& name, std::int16_t result);
+  void Print(const std::string& name, const FileResult& result);
 
  private:
   Report& report_;

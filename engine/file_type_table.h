@@ -27,23 +27,23 @@ struct SignatureRow {
 
 using namespace std::string_view_literals;
 
-// The extensions (without the full stop) that kinds accept as their own.
+// The extensions (without the full stop) that kinds accept as their own beyond what the
+// shared MIME database says: the kind's own extension, and those the database has no glob
+// for (or, as for .dot, several unrelated ones). Everything the database relates to the
+// kind's MIME type (.docx and the other ZIP-based formats, .xlt, .jpeg) it answers itself.
 inline constexpr std::array<std::string_view, 0> NoExtensions{};
 inline constexpr std::array TextExtensions{"txt"sv};
 inline constexpr std::array WordExtensions{"doc"sv, "dot"sv};
-inline constexpr std::array ExcelExtensions{"xls"sv, "xlt"sv, "xla"sv};
-inline constexpr std::array BmpExtensions{"bmp"sv, "dib"sv};
+inline constexpr std::array ExcelExtensions{"xls"sv};
+inline constexpr std::array BmpExtensions{"bmp"sv};
 inline constexpr std::array ExeExtensions{"exe"sv, "com"sv, "dll"sv, "sys"sv,
                                           "drv"sv, "scr"sv, "ocx"sv, "cpl"sv};
-inline constexpr std::array LzhExtensions{"lzh"sv, "lha"sv};
-inline constexpr std::array JpegExtensions{"jpg"sv, "jpeg"sv, "jpe"sv, "jfif"sv};
+inline constexpr std::array LzhExtensions{"lzh"sv};
+inline constexpr std::array JpegExtensions{"jpg"sv, "jfif"sv};
 inline constexpr std::array GifExtensions{"gif"sv};
 inline constexpr std::array MakiExtensions{"mki"sv};
-// ZIP and the formats that are ZIP archives inside.
-inline constexpr std::array ZipExtensions{
-    "zip"sv,  "jar"sv,  "war"sv,  "apk"sv, "docx"sv, "docm"sv, "xlsx"sv,
-    "xlsm"sv, "pptx"sv, "pptm"sv, "odt"sv, "ods"sv,  "odp"sv,  "odg"sv,
-    "epub"sv, "xpi"sv,  "whl"sv,  "kmz"sv, "3mf"sv,  "vsix"sv, "ipa"sv};
+// ZIP, and the ZIP-based formats the database has no type for.
+inline constexpr std::array ZipExtensions{"zip"sv, "war"sv, "whl"sv, "vsix"sv, "ipa"sv};
 inline constexpr std::array CabExtensions{"cab"sv};
 
 // Every fact about one kind. The locale-free names are for scripts: a stable ASCII label, and

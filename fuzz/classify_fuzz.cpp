@@ -1,12 +1,17 @@
-// The classifier on arbitrary bytes: never a crash, and the block scan of a compound file
-// gives exactly what the classic 2500-byte chunk loop gives, whatever the block size and with
-// either search for the markers.
+// The classifier on arbitrary bytes: never a crash, the block scan of a compound file gives
+// exactly what the classic 2500-byte chunk loop gives, whatever the block size and with
+// either search for the markers, and the same bytes read once through a descriptor, as
+// standard input is, give the same kind.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "engine/compound_scan.h"
 #include "engine/read_kind.h"
+#include "platform/stream_file_reader.h"
 #include "tests/support/fake_file_reader.h"
 #include "tests/support/reference_scan.h"
 
@@ -26,6 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const KindCode kind = ReadKind(files, "f");
   if (files.is_open) std::abort();
   if (kind != 0 && kind != 1 && (kind < 101 || kind > 113)) std::abort();
+
+  const int fd = ::memfd_create("stream", MFD_CLOEXEC);
+  if (fd >= 0) {
+    const bool written = ::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size());
+    if (written && ::lseek(fd, 0, SEEK_SET) == 0) {
+      StreamFileReader stream(fd);
+      if (ReadKindOfFile(stream, "") != std::optional<KindCode>(kind)) std::abort();
+    }
+    ::close(fd);
+  }
 
   const FoundRows expected = testing::ReferenceChunkScan(file);
   std::vector<std::uint8_t> buffer(4096 + (control >> 1) * 97);

@@ -14,6 +14,8 @@
 #include "lib/name_identification.h"
 #include "lib/qorvinta.h"
 #include "platform/posix_file_reader.h"
+#include "platform/shared_mime_database.h"
+#include "platform/stream_file_reader.h"
 #include "qorvinta/version.h"
 
 namespace qorvinta {
@@ -47,6 +49,32 @@ const char* OrNull(std::string_view text) {
   return text.empty() ? nullptr : text.data();
 }
 
+constexpr unsigned KnownFlags = QORVINTA_GUESS;
+
+// Fills in the guess a result calls for: the database's type for kind 0 when asked for,
+// nothing otherwise.
+int WithGuess(int result, unsigned flags, std::string_view name, const HeadBytes& head,
+              qorvinta_guess* guess) {
+  if (guess == nullptr) return result;
+  *guess = {nullptr, nullptr};
+  if ((flags & QORVINTA_GUESS) != 0 && result == KindOther) {
+    // The database's answers live as long as the process: the strings may be handed out.
+    const MimeGuess& found = GuessMimeType(name, head.view());
+    *guess = {found.mime.c_str(), found.description.c_str()};
+  }
+  return result;
+}
+
+int IdentifyStream(int fd, HeadBytes& head) {
+  StreamFileReader stream(fd);
+  return ReadKindOfFile(stream, std::string(), &head).value_or(KindUnreadable);
+}
+
+int IdentifyBytes(const void* data, size_t size, HeadBytes* head) {
+  MemoryFileReader memory({static_cast<const std::uint8_t*>(data), size});
+  return ReadKindOfFile(memory, std::string(), head).value_or(KindUnreadable);
+}
+
 }  // namespace
 }  // namespace qorvinta
 
@@ -62,8 +90,38 @@ int qorvinta_identify(const char* name) {
 
 int qorvinta_identify_bytes(const void* data, size_t size) {
   if (data == nullptr && size != 0) return QORVINTA_ERROR_ARGUMENT;
-  MemoryFileReader memory({static_cast<const std::uint8_t*>(data), size});
-  return ReadKind(memory, std::string());
+  return IdentifyBytes(data, size, nullptr);
+}
+
+int qorvinta_identify_fd(int fd) {
+  if (fd < 0) return QORVINTA_ERROR_ARGUMENT;
+  HeadBytes head;
+  return IdentifyStream(fd, head);
+}
+
+int qorvinta_identify_with(const char* name, unsigned flags, qorvinta_guess* guess) {
+  if (guess != nullptr) *guess = {nullptr, nullptr};
+  if (name == nullptr || (flags & ~KnownFlags) != 0) return QORVINTA_ERROR_ARGUMENT;
+  PosixFileReader files;
+  HeadBytes head;
+  return WithGuess(IdentifyName(files, name, &head), flags, name, head, guess);
+}
+
+int qorvinta_identify_fd_with(int fd, unsigned flags, qorvinta_guess* guess) {
+  if (guess != nullptr) *guess = {nullptr, nullptr};
+  if (fd < 0 || (flags & ~KnownFlags) != 0) return QORVINTA_ERROR_ARGUMENT;
+  HeadBytes head;
+  return WithGuess(IdentifyStream(fd, head), flags, {}, head, guess);
+}
+
+int qorvinta_identify_bytes_with(const void* data, size_t size, unsigned flags,
+                                 qorvinta_guess* guess) {
+  if (guess != nullptr) *guess = {nullptr, nullptr};
+  if ((data == nullptr && size != 0) || (flags & ~KnownFlags) != 0) {
+    return QORVINTA_ERROR_ARGUMENT;
+  }
+  HeadBytes head;
+  return WithGuess(IdentifyBytes(data, size, &head), flags, {}, head, guess);
 }
 
 const char* qorvinta_kind_label(int kind) {

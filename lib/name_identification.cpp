@@ -19,15 +19,17 @@ constexpr std::array<std::pair<NameStatus, int>, 4> NameErrors{{
 
 }  // namespace
 
-int IdentifyName(PosixFileReader& files, const std::string& name) {
+int IdentifyName(PosixFileReader& files, const std::string& name, HeadBytes* head) {
   // The common case costs one lookup; only a name that fails it is looked at again, to say
   // why.
   // nullopt: no ordinary file at the lookup, or swapped for something else after it; say what
   // the name is now.
-  if (const std::optional<KindCode> kind = ReadKindOfName(files, name)) return *kind;
+  if (const std::optional<KindCode> kind = ReadKindOfName(files, name, head)) return *kind;
   const NameStatus status = DescribeName(name);
   // Regular: it became a file between the two lookups.
-  if (status == NameStatus::Regular) return ReadKind(files, name);
+  if (status == NameStatus::Regular) {
+    return ReadKindOfFile(files, name, head).value_or(KindUnreadable);
+  }
   for (const auto& [named, error] : NameErrors) {
     if (named == status) return error;
   }

@@ -49,6 +49,30 @@ int qorvinta_identify_bytes(const void* data, size_t size);
  * still identified). */
 int qorvinta_identify_many(const char* const* names, size_t count, unsigned jobs, int* results);
 
+/* The bytes of a descriptor, read from where it stands to its end as far as the kind needs
+ * them: a pipe, a socket or a file (QORVINTA_ERROR_ARGUMENT for a negative descriptor). The
+ * descriptor stays open, its position moved by what was read. Kind -1 when a read fails. */
+int qorvinta_identify_fd(int fd);
+
+/* Flags of the _with functions below; any other bit set is QORVINTA_ERROR_ARGUMENT. */
+#define QORVINTA_GUESS 1u /* a file of kind 0 also gets the shared MIME database's type */
+
+/* The shared MIME database's second opinion on a file of kind 0 (other). */
+typedef struct qorvinta_guess {
+  const char* mime;        /* "image/png", ...; NULL when no guess was made */
+  const char* description; /* of that type, in the language of the environment (LANGUAGE,
+                            * LC_ALL, LC_MESSAGES, LANG); NULL when no guess was made */
+} qorvinta_guess;
+
+/* qorvinta_identify, qorvinta_identify_fd and qorvinta_identify_bytes with flags. With
+ * QORVINTA_GUESS, a result of kind 0 comes with the database's type for the file's name (none
+ * for a descriptor or bytes) and its first bytes, stored in *guess; every other result sets
+ * both members to NULL. guess may be NULL. The kind is the same as without the flag. */
+int qorvinta_identify_with(const char* name, unsigned flags, qorvinta_guess* guess);
+int qorvinta_identify_fd_with(int fd, unsigned flags, qorvinta_guess* guess);
+int qorvinta_identify_bytes_with(const void* data, size_t size, unsigned flags,
+                                 qorvinta_guess* guess);
+
 /* Names of a kind code; NULL for a code that is no kind (name errors included). */
 const char* qorvinta_kind_label(int kind);     /* stable ASCII word: "text", "zip", ... */
 const char* qorvinta_kind_mime_type(int kind); /* shared MIME database type */

@@ -11,6 +11,7 @@ case "${1:-}" in
   "")
     packages=(
       make cmake ninja-build g++ pkg-config clang-format
+      libglib2.0-dev shared-mime-info
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev qt6-wayland libxcb1-dev
       fontconfig fonts-ipafont-gothic xdg-utils qt6-translations-l10n

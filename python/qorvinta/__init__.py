@@ -15,6 +15,10 @@ thread; the work runs with the GIL released.
     (1, 'text/plain', 'これはテキスト(TXT)ファイルです。')
     >>> qorvinta.identify_many(["/etc/hostname", "/nowhere"])   # doctest: +SKIP
     [Result(kind=1, label='text', ...), FileNotFoundError(2, 'No such file or directory')]
+    >>> qorvinta.identify(io.BytesIO(b"GIF89a\\x00\\x01")).kind     # doctest: +SKIP
+    108
+    >>> qorvinta.identify("/usr/share/pixmaps/debian-logo.png", guess=True).guess  # doctest: +SKIP
+    Guess(mime='image/png', description='PNG image')
 
 For a Dask cluster, see qorvinta.dask.
 """
@@ -23,16 +27,19 @@ from __future__ import annotations
 
 import array
 import ctypes
+import dataclasses
 import errno
+import io
 import itertools
 import os
 import sys
 from dataclasses import dataclass
-from typing import Any, Iterable, Optional, Union, cast
+from typing import Any, BinaryIO, Iterable, Optional, Union, cast
 
 from . import _native
 
 __all__ = [
+    "Guess",
     "Result",
     "SpecialFileError",
     "identify",
@@ -64,6 +71,20 @@ __version__: str = _native.lib.qorvinta_version().decode("ascii")
 
 
 @dataclass(frozen=True)
+class Guess:
+    """The shared MIME database's second opinion on a file of kind 0 (other).
+
+    Attributes:
+        mime: the database's type for the file's name and first bytes
+            ("application/octet-stream" when it knows none).
+        description: the type's description in the language of the environment.
+    """
+
+    mime: str
+    description: str
+
+
+@dataclass(frozen=True)
 class Result:
     """What a file's bytes say it is.
 
@@ -76,6 +97,7 @@ class Result:
         mime: the MIME type of the shared MIME database, or application/octet-stream.
         extension: the extension of the kind without the dot ("txt"), or "" if none.
         sentence: the Japanese sentence the desktop program shows for the kind.
+        guess: with guess=True, for kind 0, what the shared MIME database says; else None.
     """
 
     kind: int
@@ -83,6 +105,7 @@ class Result:
     mime: str
     extension: str
     sentence: str
+    guess: Optional[Guess] = None
 
 
 class SpecialFileError(OSError):
@@ -166,22 +189,78 @@ def _name_block(paths: list[Any]) -> tuple[bytes, array.array[int]]:
     return block, addresses
 
 
-def identify(path: PathName) -> Result:
-    """Identifies the named file (symbolic links followed) from its bytes.
+def _with_guess(code: int, found: _native.Guess) -> Result:
+    result = _RESULTS[code]
+    if found.mime is None:
+        return result
+    return dataclasses.replace(
+        result, guess=Guess(mime=_text(found.mime), description=_text(found.description))
+    )
 
-    The file is opened for reading only and closed before the call returns. A file that
-    cannot be opened or read is no error: its result has kind -1 ("unreadable").
+
+def _identify_stream(source: Union[int, BinaryIO], flags: int) -> Result:
+    found = _native.Guess()
+    lib = _native.lib
+    if isinstance(source, int):
+        return _with_guess(lib.qorvinta_identify_fd_with(source, flags, found), found)
+    if isinstance(source, io.TextIOBase):
+        raise TypeError("identify() needs a binary file, not a text file")
+    try:
+        # A file on disk is read through a descriptor of its own, from where the object
+        # stands: the object's buffer and position stay as they were.
+        if source.seekable():
+            position = source.tell()
+            own = os.open(f"/proc/self/fd/{source.fileno()}", os.O_RDONLY | os.O_CLOEXEC)
+            try:
+                os.lseek(own, position, os.SEEK_SET)
+                return _with_guess(lib.qorvinta_identify_fd_with(own, flags, found), found)
+            finally:
+                os.close(own)
+    except (AttributeError, OSError, io.UnsupportedOperation):
+        pass  # no descriptor, or none to reopen: the object's own reads serve
+    data = source.read()
+    if not isinstance(data, (bytes, bytearray, memoryview)):
+        raise TypeError(f"read() of {type(source).__name__} gave no bytes")
+    data = bytes(data)
+    return _with_guess(lib.qorvinta_identify_bytes_with(data, len(data), flags, found), found)
+
+
+def identify(source: Union[PathName, int, BinaryIO], guess: bool = False) -> Result:
+    """Identifies a file from its bytes.
+
+    Args:
+        source: a file name (symbolic links followed), a descriptor, or a binary file
+            object (a file, a pipe, io.BytesIO). A name is opened for reading only and
+            closed before the call returns. A descriptor or a file object is read from
+            where it stands, as far as the kind needs, and stays open: a file object of a
+            file on disk keeps its position, any other is moved on by what was read.
+        guess: for a file of kind 0 (other), also ask the shared MIME database for its
+            type, from the name and the first bytes (Result.guess).
+
+    A file that cannot be opened or read is no error: its result has kind -1
+    ("unreadable").
 
     Raises:
         FileNotFoundError: nothing of that name (also for "" and for names with a NUL).
         IsADirectoryError: the name denotes a folder.
         PermissionError: a folder on the way may not be searched.
         SpecialFileError: the name denotes a FIFO, socket or device.
+        TypeError: source is a text file, or neither a name, a descriptor nor a file.
+        ValueError: source is a negative descriptor.
     """
-    outcome = _outcome(_native.lib.qorvinta_identify(_encode(path)), path)
+    flags = _native.GUESS if guess else 0
+    if isinstance(source, bool):
+        raise TypeError("identify() takes a name, a descriptor or a binary file, not a bool")
+    if isinstance(source, int) or hasattr(source, "read"):
+        if isinstance(source, int) and source < 0:
+            raise ValueError(f"{source!r} is no descriptor")
+        return _identify_stream(cast(Union[int, BinaryIO], source), flags)
+    found = _native.Guess()
+    code = _native.lib.qorvinta_identify_with(_encode(source), flags, found)
+    outcome = _outcome(code, source)
     if isinstance(outcome, OSError):
         raise outcome
-    return outcome
+    return _with_guess(code, found)
 
 
 def identify_bytes(data: Union[bytes, bytearray, memoryview]) -> Result:

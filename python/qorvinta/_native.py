@@ -51,6 +51,27 @@ for _lookup in ("label", "mime_type", "extension", "sentence"):
     _function.restype = ctypes.c_char_p
 lib.qorvinta_kind_codes.argtypes = [ctypes.POINTER(ctypes.c_int), ctypes.c_size_t]
 lib.qorvinta_kind_codes.restype = ctypes.c_size_t
+class Guess(ctypes.Structure):
+    """qorvinta_guess: the shared MIME database's type and description, or two NULLs."""
+
+    _fields_ = [("mime", ctypes.c_char_p), ("description", ctypes.c_char_p)]
+
+
+GUESS = 1  # QORVINTA_GUESS
+
+lib.qorvinta_identify_fd.argtypes = [ctypes.c_int]
+lib.qorvinta_identify_fd.restype = ctypes.c_int
+lib.qorvinta_identify_with.argtypes = [ctypes.c_char_p, ctypes.c_uint, ctypes.POINTER(Guess)]
+lib.qorvinta_identify_with.restype = ctypes.c_int
+lib.qorvinta_identify_fd_with.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.POINTER(Guess)]
+lib.qorvinta_identify_fd_with.restype = ctypes.c_int
+lib.qorvinta_identify_bytes_with.argtypes = [
+    ctypes.c_void_p,
+    ctypes.c_size_t,
+    ctypes.c_uint,
+    ctypes.POINTER(Guess),
+]
+lib.qorvinta_identify_bytes_with.restype = ctypes.c_int
 lib.qorvinta_version.argtypes = []
 lib.qorvinta_version.restype = ctypes.c_char_p
 

@@ -47,12 +47,12 @@ class CliExtensionFixTest : public ::testing::Test {
     fs::create_directories(tree + "/sub");
     Put("REPORT.TXT", Placed(BinaryBytes(2200), 2081, "Microsoft Word 6"));
     Put("photo.jpg", TextBytes(30));
-    Put("sub/LIB.bin", Placed(BinaryBytes(40), 1, "MZ"));
+    Put("sub/LIB.png", Placed(BinaryBytes(40), 1, "MZ"));
     Put("sub/book", Placed(CompoundBytes(6000), 3000, "Microsoft Excel"));
     Put("odd\nname \xff.jpg", TextBytes(12));
     Put("clash.txt", Placed(BinaryBytes(40), 1, "GIF89a"));
     Put("clash.gif", Placed(BinaryBytes(50), 1, "GIF87a"));  // stands where clash.txt would go
-    Put("blob.txt", BinaryBytes(40));
+    Put("blob.txt", BinaryBytes(40));  // kind 0: nothing proves its name wrong
     Put("letter.doc", Placed(BinaryBytes(40), 1, "TOSHIBA"));
     Put("fine.gif", Placed(BinaryBytes(40), 1, "GIF89a"));
     Put("README", TextBytes(20));
@@ -67,13 +67,12 @@ class CliExtensionFixTest : public ::testing::Test {
   std::string Plan() const {
     return In("REPORT.TXT") + " -> " + In("REPORT.doc") + "\n" + In("odd\nname \xff.jpg") + " -> " +
            In("odd\nname \xff.txt") + "\n" + In("photo.jpg") + " -> " + In("photo.txt") + "\n" +
-           In("sub/LIB.bin") + " -> " + In("sub/LIB.exe") + "\n" + In("sub/book") + " -> " +
+           In("sub/LIB.png") + " -> " + In("sub/LIB.exe") + "\n" + In("sub/book") + " -> " +
            In("sub/book.xls") + "\n";
   }
   // What is left, and why.
   std::string Reasons() const {
-    return "qorvinta-identify: " + In("blob.txt") +
-           ": not renamed, its kind has no extension\nqorvinta-identify: " + In("clash.txt") +
+    return "qorvinta-identify: " + In("clash.txt") +
            ": not renamed, this name is taken: " + In("clash.gif") +
            "\nqorvinta-identify: " + In("letter.doc") +
            ": not renamed, its kind has no extension\n";
@@ -101,7 +100,7 @@ TEST_F(CliExtensionFixTest, FixThenUndoRestoresEveryNameAndLeavesTheClash) {
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
            {"REPORT.TXT", "REPORT.doc"},
            {"photo.jpg", "photo.txt"},
-           {"sub/LIB.bin", "sub/LIB.exe"},
+           {"sub/LIB.png", "sub/LIB.exe"},
            {"sub/book", "sub/book.xls"},
            {"odd\nname \xff.jpg", "odd\nname \xff.txt"}}) {
     fixed[to] = fixed[from];
@@ -109,9 +108,8 @@ TEST_F(CliExtensionFixTest, FixThenUndoRestoresEveryNameAndLeavesTheClash) {
   }
   EXPECT_EQ(Snapshot(tree), fixed);
   // Fixed names are not listed again.
-  EXPECT_EQ(
-      RunCli({"--mismatch", "--kind", "-r", tree}).out,
-      "0\t" + In("blob.txt") + "\n108\t" + In("clash.txt") + "\n104\t" + In("letter.doc") + "\n");
+  EXPECT_EQ(RunCli({"--mismatch", "--kind", "-r", tree}).out,
+            "108\t" + In("clash.txt") + "\n104\t" + In("letter.doc") + "\n");
 
   // A dry run of the undo prints what the undo will do and renames nothing.
   const ProcessResult preview = RunCli({"--undo", journal, "--dry-run"});
@@ -207,7 +205,7 @@ TEST_F(CliExtensionFixTest, AJournalCutShortStillUndoesWhatWasRenamed) {
       {"REPORT.TXT", "REPORT.doc"},
       {"odd\nname \xff.jpg", "odd\nname \xff.txt"},
       {"photo.jpg", "photo.txt"},
-      {"sub/LIB.bin", "sub/LIB.exe"},
+      {"sub/LIB.png", "sub/LIB.exe"},
       {"sub/book", "sub/book.xls"}};
   // Where each entry of the journal ends.
   std::vector<std::size_t> ends;
@@ -268,7 +266,7 @@ TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
     const std::string journal = dir.Name("small.journal");
     const ProcessResult r = FixWithFilesLimitedTo(
         c.limit,
-        {"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+        {"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.png")});
     EXPECT_EQ(r.status, 1) << r.failure;
     EXPECT_EQ(r.err, c.journal_stays ? failed + "qorvinta-identify: undo journal: " + journal + "\n"
                                      : failed);
@@ -293,12 +291,12 @@ TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
 
 TEST_F(CliExtensionFixTest, UndoLeavesWhatItCannotRenameBackAndSaysWhy) {
   const std::string journal = dir.Name("fix.journal");
-  RunCli({"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+  RunCli({"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.png")});
   fs::rename(In("REPORT.doc"), In("moved away"));         // the renamed file is gone
   dir.Write("tree/photo.jpg", std::string("new photo"));  // the old name is taken
   const ProcessResult r = RunCli({"--undo", journal});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, In("sub/LIB.exe") + " -> " + In("sub/LIB.bin") + "\n");
+  EXPECT_EQ(r.out, In("sub/LIB.exe") + " -> " + In("sub/LIB.png") + "\n");
   EXPECT_EQ(r.err, "qorvinta-identify: " + In("photo.txt") +
                        ": not renamed back, the old name is taken\nqorvinta-identify: " +
                        In("REPORT.doc") + ": not renamed back, the renamed file is gone\n");
@@ -307,7 +305,7 @@ TEST_F(CliExtensionFixTest, UndoLeavesWhatItCannotRenameBackAndSaysWhy) {
 
   // Another file under the renamed name is not the one to move back.
   const std::string second = dir.Name("second.journal");
-  RunCli({"--fix", "--journal", second, In("sub/LIB.bin")});
+  RunCli({"--fix", "--journal", second, In("sub/LIB.png")});
   fs::rename(In("sub/LIB.exe"), In("sub/kept"));  // still there, so its inode is not reused
   dir.Write("tree/sub/LIB.exe", std::string("impostor"));
   const ProcessResult impostor = RunCli({"--undo", second});
@@ -339,7 +337,7 @@ TEST_F(CliExtensionFixTest, NoRenameOnceTheJournalFailsToReachTheDisk) {
       // The journal's first line goes through; its first entry does not.
       const testing::FailingSyncs fault(40, c.failing_syncs);
       r = RunCli(
-          {"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+          {"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.png")});
     }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -373,7 +371,7 @@ TEST_F(CliExtensionFixTest, AJournalOfRelativeNamesIsUndoneFromAnotherWorkingFol
   const std::string journal = dir.Name("relative.journal");
   fs::current_path(dir.path());
   const ProcessResult fix =
-      RunCli({"--fix", "--journal", journal, "tree/REPORT.TXT", "tree/sub/LIB.bin"});
+      RunCli({"--fix", "--journal", journal, "tree/REPORT.TXT", "tree/sub/LIB.png"});
   EXPECT_EQ(fix.status, 0) << fix.err;
   ASSERT_TRUE(fs::exists(In("REPORT.doc")));
   fs::current_path(tree + "/sub");
@@ -386,7 +384,7 @@ TEST_F(CliExtensionFixTest, AJournalOfRelativeNamesIsUndoneFromAnotherWorkingFol
 // with the same status.
 TEST_F(CliExtensionFixTest, ADryRunOfTheUndoReportsWhatTheUndoDoes) {
   const std::string journal = dir.Name("fix.journal");
-  RunCli({"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.bin")});
+  RunCli({"--fix", "--journal", journal, In("REPORT.TXT"), In("photo.jpg"), In("sub/LIB.png")});
   fs::rename(In("REPORT.doc"), In("moved away"));         // the renamed file is gone
   dir.Write("tree/photo.jpg", std::string("new photo"));  // the old name is taken
   const ProcessResult preview = RunCli({"--undo", journal, "--dry-run"});

@@ -96,15 +96,65 @@ TEST_F(IdentifyCliTest, UsageErrorsAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--kind"), std::string::npos);
   EXPECT_NE(help.out.find("--brief"), std::string::npos);
+  EXPECT_NE(help.out.find("-h, --help"), std::string::npos);
+  EXPECT_EQ(RunCli({"-h"}).out, help.out);
 }
 
-TEST_F(IdentifyCliTest, DoubleDashAndLoneDashAreNames) {
+// After "--" every argument is a name; a file called "-" is reached as "./-", since "-" alone
+// is standard input.
+TEST_F(IdentifyCliTest, DoubleDashMakesNamesOfOptions) {
   const std::string dashed = dir.Write("--kind", TextBytes(5));
   std::filesystem::current_path(dir.path());
-  const ProcessResult r = RunCli({"--brief", "--", "--kind", "-"});
+  const ProcessResult r = RunCli({"--brief", "--", "--kind", "./-"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "これはテキスト(TXT)ファイルです。\n");
-  EXPECT_EQ(r.err, "qorvinta-identify: -: ファイルが存在しません\n");
+  EXPECT_EQ(r.err, "qorvinta-identify: ./-: ファイルが存在しません\n");
+}
+
+// Short options bundle as file(1) users write them, and a value may follow in the bundle or
+// after it; options and names may come in any order.
+TEST_F(IdentifyCliTest, BundledShortOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"-bi", gif}, "image/gif\n"},
+      {{"-lb", gif}, "gif\n"},
+      {{"-ij", "4", gif}, gif + ": image/gif\n"},
+      {{"-ij4", gif}, gif + ": image/gif\n"},
+      {{"-bj", "2", "-l", gif, text}, "gif\ntext\n"},
+      {{gif, "-bl"}, "gif\n"},
+      {{"-rb", "-l", gif}, "gif\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+  }
+  const std::string list = dir.Write("list0", gif + std::string(1, '\0'));
+  EXPECT_EQ(RunCli({"-0bf", list}).out, "これは画像(GIF)ファイルです。\n");
+}
+
+// A bundle with an unknown letter, a value missing at its end, or -0 with no list to apply it
+// to is a usage error that names what is wrong.
+TEST_F(IdentifyCliTest, BadBundlesAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-bx", gif}, "不明なオプションです: -x"},
+      {{"-bf"}, "-bf: ファイル名がありません"},
+      {{"-0", gif}, "-0（--null）は一覧の名前の区切りです。-f 一覧 と一緒に指定してください"},
+      {{"--null", gif}, "-0（--null）は一覧の名前の区切りです"},
+      {{"-il", gif}, "出力の形式は 1 つだけ指定できます: -i, -l"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[0];
+    EXPECT_EQ(r.err.find("qorvinta-identify: " + c.message), 0u) << r.err;
+  }
 }
 
 // The installed program, started as a user would.

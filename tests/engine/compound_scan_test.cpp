@@ -6,8 +6,10 @@
 #include <random>
 
 #include "engine/read_kind.h"
+#include "platform/stream_file_reader.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/fake_file_reader.h"
+#include "tests/support/pipe_feed.h"
 #include "tests/support/reference_scan.h"
 
 namespace qorvinta {
@@ -16,6 +18,7 @@ namespace {
 using testing::Bytes;
 using testing::CompoundBytes;
 using testing::FakeFileReader;
+using testing::PipeFeed;
 using testing::Placed;
 using testing::Put;
 using testing::ReferenceChunkScan;
@@ -30,11 +33,26 @@ FoundRows ScanWith(const Bytes& file, std::size_t buffer_size, PrefixSearch sear
   return found.value_or(0xFFFF);
 }
 
-// The block scan with both prefix searches, which must agree.
+// The same bytes through a pipe, read as the classifier reads a stream: the head first, then
+// the scan from inside it.
+FoundRows StreamScan(const Bytes& file, std::size_t buffer_size) {
+  const PipeFeed pipe(file);
+  StreamFileReader stream(pipe.read_end());
+  std::uint8_t head[HeadSize];
+  EXPECT_GE(stream.ReadAt(0, head, sizeof head), 0);
+  std::vector<std::uint8_t> buffer(buffer_size);
+  const std::optional<FoundRows> found = ScanCompoundFile(stream, buffer);
+  EXPECT_TRUE(found.has_value());
+  return found.value_or(0xFFFF);
+}
+
+// The block scan with both prefix searches, and on a stream, which must all agree.
 FoundRows FastScan(const Bytes& file, std::size_t buffer_size = ScanBufferSize) {
   const FoundRows fastest = ScanWith(file, buffer_size, PrefixSearch::Fastest);
   EXPECT_EQ(ScanWith(file, buffer_size, PrefixSearch::Portable), fastest)
       << "the portable search differs, buffer " << buffer_size;
+  EXPECT_EQ(StreamScan(file, buffer_size), fastest)
+      << "the scan of a stream differs, buffer " << buffer_size;
   return fastest;
 }
 

@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <qorvinta.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,7 +12,9 @@
 #include "engine/kind_sentences.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pipe_feed.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_mime_database.h"
 
 namespace qorvinta {
 namespace {
@@ -18,8 +22,10 @@ namespace {
 using testing::BinaryBytes;
 using testing::Bytes;
 using testing::CompoundBytes;
+using testing::PipeFeed;
 using testing::Placed;
 using testing::TempDir;
+using testing::TestMimeDatabase;
 using testing::TextBytes;
 
 struct BytesCase {
@@ -57,6 +63,87 @@ TEST(LibraryIdentify, BytesAndTheSameBytesInAFileGiveOneKind) {
     EXPECT_EQ(qorvinta_identify_bytes(c.bytes.data(), c.bytes.size()), c.kind);
     EXPECT_EQ(qorvinta_identify(dir.Write("file", c.bytes).c_str()), c.kind);
   }
+}
+
+// A descriptor is read from where it stands, whether a file or a pipe.
+TEST(LibraryIdentify, DescriptorsGiveTheKindOfTheBytesFromTheirPosition) {
+  TempDir dir;
+  for (const BytesCase& c : BytesCases()) {
+    SCOPED_TRACE(c.what);
+    Bytes shifted = c.bytes;
+    shifted.insert(shifted.begin(), 5, 0x01);
+    const int fd = ::open(dir.Write("file", shifted).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
+    EXPECT_EQ(qorvinta_identify_fd(fd), c.kind);
+    ::close(fd);
+    const PipeFeed pipe(c.bytes);
+    EXPECT_EQ(qorvinta_identify_fd(pipe.read_end()), c.kind);
+  }
+  EXPECT_EQ(qorvinta_identify_fd(-1), QORVINTA_ERROR_ARGUMENT);
+  // Open, but not for reading.
+  const int write_only = ::open(dir.Write("w", TextBytes(5)).c_str(), O_WRONLY | O_CLOEXEC);
+  EXPECT_EQ(qorvinta_identify_fd(write_only), QORVINTA_KIND_UNREADABLE);
+  ::close(write_only);
+}
+
+// The flags change nothing of the kind; no guess is made without QORVINTA_GUESS or for a kind
+// other than 0, and unknown flags are refused.
+TEST(LibraryIdentify, FlagsAndGuessesWithoutTheDatabase) {
+  TempDir dir;
+  const Bytes gif = Placed(BinaryBytes(60), 1, "GIF89a");
+  const std::string path = dir.Write("picture", gif);
+  qorvinta_guess guess{"x", "x"};
+  EXPECT_EQ(qorvinta_identify_with(path.c_str(), QORVINTA_GUESS, &guess), 108);
+  EXPECT_EQ(guess.mime, nullptr);
+  EXPECT_EQ(guess.description, nullptr);
+  guess = {"x", "x"};
+  EXPECT_EQ(qorvinta_identify_bytes_with(BinaryBytes(9).data(), 9, 0, &guess), 0);
+  EXPECT_EQ(guess.mime, nullptr);
+  EXPECT_EQ(qorvinta_identify_with(path.c_str(), 0, nullptr), 108);
+  EXPECT_EQ(qorvinta_identify_with(path.c_str(), 2, &guess), QORVINTA_ERROR_ARGUMENT);
+  EXPECT_EQ(qorvinta_identify_with(nullptr, 0, &guess), QORVINTA_ERROR_ARGUMENT);
+  EXPECT_EQ(qorvinta_identify_with(dir.Name("gone").c_str(), QORVINTA_GUESS, &guess),
+            QORVINTA_ERROR_MISSING);
+  EXPECT_EQ(qorvinta_identify_bytes_with(nullptr, 1, 0, &guess), QORVINTA_ERROR_ARGUMENT);
+  EXPECT_EQ(qorvinta_identify_fd_with(-1, QORVINTA_GUESS, &guess), QORVINTA_ERROR_ARGUMENT);
+  EXPECT_EQ(qorvinta_identify_fd_with(0, 4, &guess), QORVINTA_ERROR_ARGUMENT);
+}
+
+// What QORVINTA_GUESS gives, from a database of the test's own: in a child process, which
+// reads no other.
+TEST(LibraryIdentify, GuessFromTheSharedMimeDatabase) {
+  const TestMimeDatabase database(R"(
+    <mime-type type="image/png"><comment>PNG image</comment>
+      <comment xml:lang="ja">PNG 画像</comment>
+      <magic><match type="string" offset="0" value="\x89PNG"/></magic></mime-type>
+    <mime-type type="application/x-qorvinta-sample"><comment>sample data</comment>
+      <glob pattern="*.qsm"/></mime-type>)");
+  if (!database.built()) GTEST_SKIP() << "update-mime-database (shared-mime-info) is missing";
+  TempDir dir;
+  const Bytes png = Placed(BinaryBytes(60), 1, "\x89PNG");
+  const std::string sample = dir.Write("values.qsm", BinaryBytes(60));
+  auto environment = database.Environment();
+  environment.emplace_back("LANGUAGE", "ja");
+  const testing::ProcessResult r = testing::RunChild(
+      [&] {
+        std::string said;
+        qorvinta_guess guess{};
+        said += std::to_string(
+            qorvinta_identify_bytes_with(png.data(), png.size(), QORVINTA_GUESS, &guess));
+        said += std::string(" ") + (guess.mime ? guess.mime : "-") + " " +
+                (guess.description ? guess.description : "-") + "\n";
+        said += std::to_string(qorvinta_identify_with(sample.c_str(), QORVINTA_GUESS, &guess));
+        said += std::string(" ") + (guess.mime ? guess.mime : "-") + "\n";
+        const PipeFeed feed(png);
+        said += std::to_string(qorvinta_identify_fd_with(feed.read_end(), QORVINTA_GUESS, &guess));
+        said += std::string(" ") + (guess.mime ? guess.mime : "-") + "\n";
+        return std::fwrite(said.data(), 1, said.size(), stdout) == said.size() ? 0 : 1;
+      },
+      {.environment = environment});
+  EXPECT_EQ(r.status, 0) << r.failure;
+  const std::string& said = r.out;
+  EXPECT_EQ(said, "0 image/png PNG 画像\n0 application/x-qorvinta-sample\n0 image/png\n");
 }
 
 TEST(LibraryIdentify, NullBytesOnlyWhenEmpty) {

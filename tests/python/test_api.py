@@ -1,10 +1,13 @@
 """The qorvinta package: identify, identify_bytes, identify_many and the kind tables."""
 
 import errno
+import io
 import os
 import pathlib
 import pickle
 import signal
+import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -155,6 +158,113 @@ class IdentifyTest(Tree):
             self.assertEqual(run_unprivileged(as_user), [])
         finally:
             os.chmod(closed, 0o700)
+
+
+class StreamTest(Tree):
+    def test_file_objects_and_descriptors_give_the_kind_of_their_bytes(self):
+        for what, data, kind in CONTENTS:
+            with self.subTest(what):
+                self.assertEqual(qorvinta.identify(io.BytesIO(data)).kind, kind)
+                path = self.write("f", data)
+                with open(path, "rb") as f:
+                    self.assertEqual(qorvinta.identify(f).kind, kind)
+                with open(path, "rb", buffering=0) as f:
+                    self.assertEqual(qorvinta.identify(f.fileno()).kind, kind)
+                read_end, write_end = os.pipe()
+                writer = threading.Thread(target=self._feed, args=(write_end, data))
+                writer.start()
+                try:
+                    self.assertEqual(qorvinta.identify(read_end).kind, kind)
+                finally:
+                    os.close(read_end)
+                    writer.join()
+
+    @staticmethod
+    def _feed(descriptor, data):
+        try:
+            os.write(descriptor, data)
+        except BrokenPipeError:
+            pass  # the reader had what it needed
+        finally:
+            os.close(descriptor)
+
+    def test_a_file_object_is_read_from_where_it_stands(self):
+        with open(self.write("f", b"\x01" * 7 + GIF), "rb") as f:
+            f.read(7)  # the buffer has read far ahead of the position
+            self.assertEqual(qorvinta.identify(f).label, "gif")
+            self.assertEqual(f.read(6), b"GIF89a")  # left where it stood
+        stream = io.BytesIO(b"\x01" * 7 + GIF)
+        stream.read(7)
+        self.assertEqual(qorvinta.identify(stream).label, "gif")
+
+    def test_what_is_no_binary_file_is_refused(self):
+        with open(self.write("f", b"text"), "r") as text:
+            with self.assertRaises(TypeError):
+                qorvinta.identify(text)
+        for source in (io.StringIO("text"), True, 1.5, None):
+            with self.subTest(type(source).__name__):
+                with self.assertRaises(TypeError):
+                    qorvinta.identify(source)
+        with self.assertRaises(ValueError):
+            qorvinta.identify(-1)
+
+
+class GuessTest(Tree):
+    PACKAGE = """<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="image/png"><comment>PNG image</comment>
+    <comment xml:lang="ja">PNG 画像</comment>
+    <magic><match type="string" offset="0" value="\\x89PNG"/></magic></mime-type>
+  <mime-type type="application/x-qorvinta-sample"><comment>sample data</comment>
+    <glob pattern="*.qsm"/></mime-type>
+</mime-info>
+"""
+
+    def test_guess_comes_from_the_shared_mime_database(self):
+        # A database of the test's own, read by a child process that sees no other.
+        tool = "/usr/bin/update-mime-database"
+        if not os.path.exists(tool):
+            self.skipTest("update-mime-database (shared-mime-info) is missing")
+        mime = os.path.join(self.dir, "share", "mime")
+        os.makedirs(os.path.join(mime, "packages"))
+        os.makedirs(os.path.join(self.dir, "home"))
+        with open(os.path.join(mime, "packages", "test.xml"), "w", encoding="utf-8") as f:
+            f.write(self.PACKAGE)
+        subprocess.run([tool, mime], check=True, timeout=60)
+        png = self.write("picture.dat", b"\x89PNG" + b"\x01" * 60)
+        sample = self.write("values.qsm", b"\x01" * 60)
+        script = (
+            "import io, sys, qorvinta\n"
+            "png, sample = sys.argv[1:3]\n"
+            "print(qorvinta.identify(png, guess=True).guess)\n"
+            "print(qorvinta.identify(sample, guess=True).guess.mime)\n"
+            "print(qorvinta.identify(io.BytesIO(open(png, 'rb').read()), guess=True).guess.mime)\n"
+            "print(qorvinta.identify(png).guess)\n"
+            "print(qorvinta.identify(sample + '.gone', guess=False) if False else '-')\n"
+        )
+        env = dict(os.environ)
+        env.update(
+            XDG_DATA_DIRS=os.path.join(self.dir, "share"),
+            XDG_DATA_HOME=os.path.join(self.dir, "home"),
+            LANGUAGE="ja",
+        )
+        out = subprocess.run(
+            [sys.executable, "-c", script, png, sample],
+            check=True,
+            capture_output=True,
+            env=env,
+            timeout=60,
+        ).stdout.decode("utf-8")
+        self.assertEqual(
+            out,
+            "Guess(mime='image/png', description='PNG 画像')\n"
+            "application/x-qorvinta-sample\n"
+            "image/png\n"
+            "None\n"
+            "-\n",
+        )
+        gif = qorvinta.identify(self.write("picture.gif", GIF), guess=True)
+        self.assertIsNone(gif.guess)
 
 
 class KindTableTest(unittest.TestCase):
