@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/file_type_table.h"
+#include "platform/open_folder.h"
 #include "platform/posix_file_reader.h"
 
 namespace qorvinta {
@@ -26,18 +27,29 @@ inline constexpr std::int16_t NotAFile = INT16_MIN;
 class BatchClassifier {
  public:
   // Receives the result of each name, in the order the names were added, on the thread that
-  // calls Add and Finish.
-  using Sink = std::function<void(const std::string& name, std::int16_t result)>;
+  // calls Add and Finish: the name as added, and the folder it was looked up in (null for a
+  // name looked up as a path).
+  using Sink =
+      std::function<void(const std::string& name, const OpenFolder* folder, std::int16_t result)>;
+
+  // Whether the threads may work on names of open folders. They then share the descriptors
+  // of the process, in which the folders are open; otherwise each has descriptors of its own
+  // and takes every name as a path.
+  enum class Folders { None, Open };
 
   // jobs: the threads that classify, the caller's among them (0 counts as 1).
-  BatchClassifier(unsigned jobs, Sink sink);
+  BatchClassifier(unsigned jobs, Sink sink, Folders folders = Folders::None);
   BatchClassifier(const BatchClassifier&) = delete;
   BatchClassifier& operator=(const BatchClassifier&) = delete;
   // Results not yet handed over are dropped.
   ~BatchClassifier();
 
-  // Adds a name. May hand over the results of names added before.
+  // Adds a name, looked up as a path. May hand over the results of names added before.
   void Add(std::string_view name);
+
+  // Adds an entry of an open folder (with Folders::Open): the last component of the name is
+  // its name there. The folder stays open at least until the result is handed over.
+  void Add(std::string_view name, SharedFolder folder);
 
   // Hands over the results of every name added so far. More names may follow.
   void Finish();
@@ -48,6 +60,7 @@ class BatchClassifier {
 
   struct Batch {
     std::vector<std::string> names;
+    std::vector<SharedFolder> folders;  // the folder of each name, or null
     std::vector<std::int16_t> results;
     std::size_t count = 0;     // names in the batch
     std::size_t claimed = 0;   // names taken by a thread to classify
@@ -67,6 +80,7 @@ class BatchClassifier {
 
   unsigned jobs_;
   Sink sink_;
+  Folders folders_;
   std::array<Batch, Slots> batches_;
   PosixFileReader files_;  // the caller's thread's
   std::vector<std::thread> workers_;

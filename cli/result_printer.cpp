@@ -25,9 +25,11 @@ std::string_view Reason(NameStatus status, const Messages& messages) {
 
 }  // namespace
 
-void ResultPrinter::Print(const std::string& name, std::int16_t result) {
+void ResultPrinter::Print(const std::string& name, const OpenFolder* folder, std::int16_t result) {
   if (result == NotAFile) {
-    NameStatus status = DescribeName(name);
+    NameStatus status = folder == nullptr
+                            ? DescribeName(name)
+                            : DescribeNameIn(folder->fd(), name.substr(LastComponentStart(name)));
     // An ordinary file now, but not when it was classified: it came after the look.
     if (status == NameStatus::Regular) status = NameStatus::Missing;
     if (options_.form == OutputForm::JsonLines) {

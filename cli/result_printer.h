@@ -5,6 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/report.h"
+#include "platform/open_folder.h"
 
 namespace qorvinta {
 
@@ -14,8 +15,9 @@ class ResultPrinter {
  public:
   ResultPrinter(Report& report, const CliOptions& options) : report_(report), options_(options) {}
 
-  // result: a kind code, or NotAFile.
-  void Print(const std::string& name, std::int16_t result);
+  // result: a kind code, or NotAFile. folder: the open folder the name was looked up in (its
+  // last component is its name there), or null for a path.
+  void Print(const std::string& name, const OpenFolder* folder, std::int16_t result);
 
  private:
   Report& report_;
