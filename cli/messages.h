@@ -40,6 +40,8 @@ struct Messages {
   std::string_view journal_exists;
   std::string_view journal_written;  // the journal's path follows
   std::string_view journal_unreadable;
+  std::string_view journal_damaged;  // the offset of the damage follows
+  std::string_view not_a_fix_rename;
   std::string_view renamed_file_gone;
   std::string_view renamed_file_replaced;
   std::string_view old_name_taken;

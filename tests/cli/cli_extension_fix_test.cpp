@@ -13,6 +13,7 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/deep_tree.h"
+#include "tests/cli/fix_tree.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,68 +28,11 @@ using testing::Placed;
 using testing::ProcessResult;
 using testing::ReadText;
 using testing::RunCli;
+using testing::Snapshot;
 using testing::TempDir;
 using testing::TextBytes;
 
-// Every file below a folder and its contents, by path relative to the folder.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] = ReadText(entry.path().string());
-    }
-  }
-  return files;
-}
-
-class CliExtensionFixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
-    tree = dir.Name("tree");
-    fs::create_directories(tree + "/sub");
-    Put("REPORT.TXT", Placed(BinaryBytes(2200), 2081, "Microsoft Word 6"));
-    Put("photo.jpg", TextBytes(30));
-    Put("sub/LIB.bin", Placed(BinaryBytes(40), 1, "MZ"));
-    Put("sub/book", Placed(CompoundBytes(6000), 3000, "Microsoft Excel"));
-    Put("odd\nname \xff.jpg", TextBytes(12));
-    Put("clash.txt", Placed(BinaryBytes(40), 1, "GIF89a"));
-    Put("clash.gif", Placed(BinaryBytes(50), 1, "GIF87a"));  // stands where clash.txt would go
-    Put("blob.txt", BinaryBytes(40));
-    Put("letter.doc", Placed(BinaryBytes(40), 1, "TOSHIBA"));
-    Put("fine.gif", Placed(BinaryBytes(40), 1, "GIF89a"));
-    Put("README", TextBytes(20));
-    before = Snapshot(tree);
-  }
-  void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
-
-  void Put(const std::string& name, const testing::Bytes& bytes) {
-    dir.Write("tree/" + name, bytes);
-  }
-  std::string In(const std::string& name) const { return tree + "/" + name; }
-
-  // The renames the tree calls for, in the order of the walk.
-  std::string Plan() const {
-    return In("REPORT.TXT") + " -> " + In("REPORT.doc") + "\n" + In("odd\nname \xff.jpg") + " -> " +
-           In("odd\nname \xff.txt") + "\n" + In("photo.jpg") + " -> " + In("photo.txt") + "\n" +
-           In("sub/LIB.bin") + " -> " + In("sub/LIB.exe") + "\n" + In("sub/book") + " -> " +
-           In("sub/book.xls") + "\n";
-  }
-  // What is left, and why.
-  std::string Reasons() const {
-    return "qorvinta-identify: " + In("blob.txt") +
-           ": not renamed, its kind has no extension\nqorvinta-identify: " + In("clash.txt") +
-           ": not renamed, this name is taken: " + In("clash.gif") +
-           "\nqorvinta-identify: " + In("letter.doc") +
-           ": not renamed, its kind has no extension\n";
-  }
-
-  Locale english{"C.UTF-8"};
-  TempDir dir;
-  TempDir state;
-  std::string tree;
-  std::map<std::string, std::string> before;
-};
+class CliExtensionFixTest : public testing::FixTree {};
 
 TEST_F(CliExtensionFixTest, FixThenUndoRestoresEveryNameAndLeavesTheClash) {
   const std::string journal = dir.Name("fix.journal");
