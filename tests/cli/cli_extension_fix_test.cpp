@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -258,6 +262,113 @@ TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
                        ": this undo journal exists already; nothing is renamed\n");
   EXPECT_EQ(ReadText(taken), "keep me");
   EXPECT_EQ(Snapshot(tree), before);
+}
+
+// How many times text holds part.
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A journal that can grow no further at any byte stops the run there: one message, and
+// every file renamed before is in the journal, so that its undo restores the tree.
+TEST_F(CliExtensionFixTest, AJournalThatStopsGrowingAtAnyByteStopsEveryRenameAfterIt) {
+  const std::string journal = dir.Name("fix.journal");
+  ASSERT_EQ(RunCli({"--fix", "-r", "--journal", journal, tree}).status, 1);
+  const std::size_t full = ReadText(journal).size();
+  ASSERT_EQ(RunCli({"--undo", journal}).status, 0);
+  fs::remove(journal);
+  const std::string failed =
+      "qorvinta-identify: cannot write the undo journal; nothing more is renamed\n";
+  for (std::size_t limit = 0; limit < full; limit += 7) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(std::string(jobs) + ", the journal stops at " + std::to_string(limit));
+      const ProcessResult r =
+          FixWithFilesLimitedTo(limit, {"--fix", "-r", jobs, "--journal", journal, tree});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(Count(r.err, failed), 1u) << r.err;
+      // Nothing is said after it but where the journal is.
+      const std::string after = r.err.substr(r.err.find(failed) + failed.size());
+      EXPECT_EQ(after,
+                fs::exists(journal) ? "qorvinta-identify: undo journal: " + journal + "\n" : "");
+      if (!fs::exists(journal)) {
+        EXPECT_EQ(Snapshot(tree), before);
+        continue;
+      }
+      const ProcessResult undo = RunCli({"--undo", journal});
+      EXPECT_EQ(undo.status, 0) << undo.err;
+      EXPECT_EQ(Snapshot(tree) == before, true) << undo.out;
+      fs::remove(journal);
+    }
+  }
+}
+
+// A file system of a few pages, mounted on a folder of the test's own (as root only): a disk
+// that fills up.
+class TinyFileSystem {
+ public:
+  explicit TinyFileSystem(std::string folder) : folder_(std::move(folder)) {
+    fs::create_directory(folder_);
+    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                       "size=32k,mode=0700") == 0;
+  }
+  ~TinyFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+  // Fills it up but for this many pages.
+  void LeaveFree(std::size_t pages) const {
+    const std::string filler = folder_ + "/filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string page(4096, 'x');
+    while (::write(fd, page.data(), page.size()) > 0) {
+    }
+    struct stat st {};
+    ::fstat(fd, &st);
+    ::ftruncate(fd, std::max<off_t>(0, st.st_size - static_cast<off_t>(pages * 4096)));
+    ::close(fd);
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// The journal on a disk that is full from the start, or fills after a few records, with the
+// files renamed on several threads: the renames stop at the first record that does not fit,
+// and every file renamed before it is undone.
+TEST_F(CliExtensionFixTest, ADiskThatFillsStopsTheRenamesAtTheFirstRecordThatDoesNotFit) {
+  std::map<std::string, std::string> many = before;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "sub/many/" + std::to_string(i % 7) + "/" + std::to_string(i) + ".txt";
+    fs::create_directories(fs::path(In(name)).parent_path());
+    Put(name, Placed(BinaryBytes(40), 1, "GIF89a"));
+    many[name] = ReadText(In(name));
+  }
+  const TinyFileSystem disk(dir.Name("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here (not root)";
+  const std::string journal = dir.Name("disk/fix.journal");
+  for (const std::size_t pages : {0, 1, 2}) {
+    SCOPED_TRACE(std::to_string(pages) + " pages free");
+    disk.LeaveFree(pages);
+    const ProcessResult r = RunCli({"--fix", "-r", "-j4", "--journal", journal, tree});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Count(r.err, "cannot write the undo journal; nothing more is renamed"), 1u);
+    EXPECT_EQ(fs::exists(journal), pages > 0);
+    EXPECT_LT(Count(r.out, "\n"), 300u);
+    if (pages > 0) {
+      EXPECT_GT(Count(r.out, "\n"), 0u);
+      const ProcessResult undo = RunCli({"--undo", journal});
+      EXPECT_EQ(undo.status, 0) << undo.err;
+      EXPECT_EQ(Count(undo.out, "\n"), Count(r.out, "\n"));
+      fs::remove(journal);
+    }
+    EXPECT_EQ(Snapshot(tree) == many, true);
+  }
 }
 
 TEST_F(CliExtensionFixTest, UndoLeavesWhatItCannotRenameBackAndSaysWhy) {
