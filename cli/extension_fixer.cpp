@@ -31,13 +31,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string Arrow(std::string_view from, std::string_view to) {
-  std::string line(from);
-  line += " -> ";
-  line += to;
-  return line;
-}
-
 }  // namespace
 
 ExtensionFixer::ExtensionFixer(Report& report, bool dry_run, std::optional<std::string> journal)
@@ -104,7 +97,7 @@ void ExtensionFixer::Fix(const std::string& name, const OpenFolder* folder, Kind
     return;
   }
   if (dry_run_) {
-    report_.Record(Arrow(name, new_name));
+    report_.RenameRecord(name, new_name);
     return;
   }
   if (!old_there) {
@@ -120,7 +113,7 @@ void ExtensionFixer::Fix(const std::string& name, const OpenFolder* folder, Kind
   const bool renamed = half_done ? ::unlinkat(fd, entry.c_str(), 0) == 0
                                  : RenameWithoutReplacingIn(fd, entry, new_entry);
   if (renamed) {
-    report_.Record(Arrow(name, new_name));
+    report_.RenameRecord(name, new_name);
     return;
   }
   if (Look(fd, new_entry, at_new) && !half_done) {

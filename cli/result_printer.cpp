@@ -41,7 +41,8 @@ void ResultPrinter::Print(const std::string& name, const OpenFolder* folder, std
     }
     return;
   }
-  AppendRecord(report_.Buffer(), options_.form, options_.brief, name, result);
+  AppendRecord(report_.Buffer(), options_.form, options_.brief, name, result,
+               report_.NulEnded() ? NameShown::AsItIs : NameShown::Escaped);
   report_.EndRecord();
 }
 

@@ -20,13 +20,6 @@ bool SameFile(const struct stat& st, const JournalEntry& entry) {
   return st.st_dev == entry.device && st.st_ino == entry.inode;
 }
 
-std::string Arrow(std::string_view from, std::string_view to) {
-  std::string line(from);
-  line += " -> ";
-  line += to;
-  return line;
-}
-
 // True when the entry is a rename the fixer makes: within one folder, from a name to the
 // same name with the extension of a kind. Nothing else is ever renamed back, whatever a
 // journal holds.
@@ -76,12 +69,12 @@ void UndoRename(const JournalEntry& entry, Report& report, bool dry_run) {
     if (old_there) {
       report.Error(entry.new_name, messages.old_name_taken);
     } else {
-      report.Record(Arrow(entry.new_name, entry.old_name));
+      report.RenameRecord(entry.new_name, entry.old_name);
     }
     return;
   }
   if (RenameWithoutReplacingIn(fd, new_name, old_name)) {
-    report.Record(Arrow(entry.new_name, entry.old_name));
+    report.RenameRecord(entry.new_name, entry.old_name);
   } else {
     report.Error(entry.new_name,
                  look(old_name, at_old) ? messages.old_name_taken : messages.rename_failed);

@@ -52,11 +52,11 @@ class FixTree : public ::testing::Test {
   void Put(const std::string& name, const Bytes& bytes) { dir.Write("tree/" + name, bytes); }
   std::string In(const std::string& name) const { return tree + "/" + name; }
 
-  // The renames the tree calls for, in the order of the walk.
+  // The renames the tree calls for, in the order of the walk, as a terminal shows them.
   std::string Plan() const {
-    return In("REPORT.TXT") + " -> " + In("REPORT.doc") + "\n" + In("odd\nname \xff.jpg") + " -> " +
-           In("odd\nname \xff.txt") + "\n" + In("photo.jpg") + " -> " + In("photo.txt") + "\n" +
-           In("sub/LIB.bin") + " -> " + In("sub/LIB.exe") + "\n" + In("sub/book") + " -> " +
+    return In("REPORT.TXT") + " -> " + In("REPORT.doc") + "\n" + In("odd\\nname \\xFF.jpg") +
+           " -> " + In("odd\\nname \\xFF.txt") + "\n" + In("photo.jpg") + " -> " + In("photo.txt") +
+           "\n" + In("sub/LIB.bin") + " -> " + In("sub/LIB.exe") + "\n" + In("sub/book") + " -> " +
            In("sub/book.xls") + "\n";
   }
   // What is left, and why.
