@@ -1,10 +1,11 @@
 #include "cli/identify_cli.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "cli/help_text.h"
 #include "cli/messages.h"
 #include "cli/mismatch_table.h"
+#include "cli/name_list.h"
 #include "cli/report.h"
 #include "cli/result_printer.h"
 #include "cli/undo_journal.h"
@@ -107,24 +109,27 @@ class Run {
   }
 
   // Reads the names of a list, one per line (or per NUL); empty names name no file and are
-  // passed over. False when the list cannot be read.
+  // passed over, and so are names longer than any path, each with a message. False when the
+  // list cannot be opened or read to its end.
   bool AddList(const std::string& path) {
     const bool from_stdin = path == "-";
-    std::FILE* list = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
-    if (list == nullptr) return false;
-    const int delimiter = options_.null_separated ? '\0' : '\n';
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    ssize_t length = 0;
-    while (GoesOn() && (length = ::getdelim(&line, &capacity, delimiter, list)) > 0) {
-      std::string_view name(line, static_cast<std::size_t>(length));
-      if (name.back() == static_cast<char>(delimiter)) name.remove_suffix(1);
-      if (!name.empty()) AddNamed(name);
+    const int fd = from_stdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    NameList list(fd, options_.null_separated ? '\0' : '\n');
+    std::string name;
+    NameList::Next next = NameList::Next::End;
+    while (GoesOn() && (next = list.Read(name)) != NameList::Next::End &&
+           next != NameList::Next::Failed) {
+      if (next == NameList::Next::TooLong) {
+        Finish();  // the message follows the files before it
+        report_.Error(path, std::string(report_.messages().list_name_too_long) +
+                                std::to_string(list.number()));
+      } else if (!name.empty()) {
+        AddNamed(name);
+      }
     }
-    std::free(line);
-    const bool failed = std::ferror(list) != 0;
-    if (!from_stdin) std::fclose(list);
-    return !failed;
+    if (!from_stdin) ::close(fd);
+    return next != NameList::Next::Failed;
   }
 
  private:

@@ -21,6 +21,7 @@ struct Messages {
   std::string_view no_access;
   std::string_view folder_unreadable;
   std::string_view list_unreadable;
+  std::string_view list_name_too_long;  // the number of the name in the list follows
   std::string_view write_failed;
 
   // Usage errors; a value or an option follows the texts ending in ": ".

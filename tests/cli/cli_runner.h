@@ -76,6 +76,7 @@ struct ProcessSetup {
   std::string stdin_path = "/dev/null";
   bool close_stdin = false;   // start with standard input closed
   rlim_t max_open_files = 0;  // a lower limit on open descriptors; 0 leaves it
+  rlim_t max_memory = 0;      // a limit on the address space, in bytes; 0 leaves it
 };
 
 // Runs the built program. With SameAsStderr both streams land in err, in the order written.
@@ -104,6 +105,10 @@ inline ProcessResult RunProgram(std::vector<std::string> args, const ProcessSetu
     if (setup.max_open_files != 0) {
       const rlimit limit{setup.max_open_files, setup.max_open_files};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
+    if (setup.max_memory != 0) {
+      const rlimit limit{setup.max_memory, setup.max_memory};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
     const int in = ::open(setup.stdin_path.c_str(), O_RDONLY);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_APPEND);
