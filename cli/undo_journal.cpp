@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -65,15 +66,19 @@ void UndoRename(const JournalEntry& entry, Report& report, bool dry_run) {
                  new_there ? messages.renamed_file_replaced : messages.renamed_file_gone);
     return;
   }
+  // Both names of the one file: a rename by link and unlink that stopped between the two.
+  // Removing the new name ends it.
+  const bool half_done = old_there && SameFile(at_old, entry);
   if (dry_run) {
-    if (old_there) {
+    if (old_there && !half_done) {
       report.Error(entry.new_name, messages.old_name_taken);
     } else {
       report.RenameRecord(entry.new_name, entry.old_name);
     }
     return;
   }
-  if (RenameWithoutReplacingIn(fd, new_name, old_name)) {
+  if (half_done ? ::unlinkat(fd, new_name.c_str(), 0) == 0
+                : RenameWithoutReplacingIn(fd, new_name, old_name)) {
     report.RenameRecord(entry.new_name, entry.old_name);
   } else {
     report.Error(entry.new_name,

@@ -207,6 +207,44 @@ TEST_F(CliUndoJournalTest, UndoRenamesOnlyBackToTheNameTheFixerChanged) {
   }
 }
 
+// Where a file system takes no RENAME_NOREPLACE, a rename is a link and an unlink: a run
+// killed between the two leaves both names of the one file. The next undo, or the next fix,
+// ends that half step.
+TEST_F(CliUndoJournalTest, BothNamesOfOneFileAreTakenForAHalfDoneRename) {
+  const std::string journal = dir.Name("fix.journal");
+  ASSERT_EQ(RunCli({"--fix", "--journal", journal, In("photo.jpg")}).status, 0);
+  // The undo was killed after its link.
+  ASSERT_EQ(::link(In("photo.txt").c_str(), In("photo.jpg").c_str()), 0);
+  const std::string back = In("photo.txt") + " -> " + In("photo.jpg") + "\n";
+  const ProcessResult preview = RunCli({"--undo", journal, "--dry-run"});
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  EXPECT_EQ(preview.out, back);
+  EXPECT_TRUE(fs::exists(In("photo.txt")));
+  const ProcessResult undo = RunCli({"--undo", journal});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(undo.out, back);
+  EXPECT_EQ(Snapshot(tree) == before, true);
+
+  // The fix was killed after its link.
+  ASSERT_EQ(::link(In("photo.jpg").c_str(), In("photo.txt").c_str()), 0);
+  const std::string second = dir.Name("second.journal");
+  const ProcessResult fix = RunCli({"--fix", "--journal", second, In("photo.jpg")});
+  EXPECT_EQ(fix.status, 0) << fix.err;
+  EXPECT_EQ(fix.out, In("photo.jpg") + " -> " + In("photo.txt") + "\n");
+  EXPECT_FALSE(fs::exists(In("photo.jpg")));
+  EXPECT_EQ(RunCli({"--undo", second}).status, 0);
+  EXPECT_EQ(Snapshot(tree) == before, true);
+
+  // Two files of one content are two files: the name stays taken.
+  fs::copy_file(In("photo.jpg"), In("photo.txt"));
+  const ProcessResult clash =
+      RunCli({"--fix", "--journal", dir.Name("third.journal"), In("photo.jpg")});
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_EQ(clash.err, "qorvinta-identify: " + In("photo.jpg") +
+                           ": not renamed, this name is taken: " + In("photo.txt") + "\n");
+  EXPECT_TRUE(fs::exists(In("photo.jpg")));
+}
+
 // Journals of the earlier format, without checksums, are still undone.
 TEST_F(CliUndoJournalTest, AJournalOfTheEarlierFormatIsUndone) {
   ASSERT_EQ(RunCli({"--fix", "--journal", dir.Name("new.journal"), In("photo.jpg")}).status, 0);
