@@ -58,6 +58,11 @@ class BatchClassifier {
   static constexpr std::size_t BatchSize = 2048;
   static constexpr std::size_t Slots = 2;  // batches filling, in work or handed over
 
+ public:
+  // The most names added and not yet handed over.
+  static constexpr std::size_t NamesInWork = BatchSize * Slots;
+
+ private:
   struct Batch {
     std::vector<std::string> names;
     std::vector<SharedFolder> folders;  // the folder of each name, or null

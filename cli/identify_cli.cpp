@@ -48,13 +48,15 @@ void ReportWriteFailure(std::FILE* err, const Messages& messages) {
   Write(err, text);
 }
 
-// Open folders the names in work may hold, out of the descriptors the process may have:
-// enough that the threads seldom wait for the results to be handed over, few enough that
-// the files themselves can still be opened.
+// Open folders the names in work may hold, out of the descriptors the process may have: a
+// quarter of them, so that the files themselves can still be opened. Each time that many are
+// held, the run waits for their names to be handed over; with as many as names in work, it
+// never waits.
 std::size_t FoldersInWork() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
-  return static_cast<std::size_t>(std::clamp<rlim_t>(limit.rlim_cur / 4, 1, 256));
+  return static_cast<std::size_t>(
+      std::clamp<rlim_t>(limit.rlim_cur / 4, 1, BatchClassifier::NamesInWork));
 }
 
 // The pipeline of a run: names in, classified in order, then selected and handed on, each
