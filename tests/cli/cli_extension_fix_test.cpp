@@ -276,6 +276,9 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // A journal that can grow no further at any byte stops the run there: one message, and
 // every file renamed before is in the journal, so that its undo restores the tree.
 TEST_F(CliExtensionFixTest, AJournalThatStopsGrowingAtAnyByteStopsEveryRenameAfterIt) {
+  // Its new name is longer than a name may be: its rename fails, and the journal says so.
+  Put(std::string(252, 'a') + ".t", Placed(BinaryBytes(40), 1, "MZ"));
+  before = Snapshot(tree);
   const std::string journal = dir.Name("fix.journal");
   ASSERT_EQ(RunCli({"--fix", "-r", "--journal", journal, tree}).status, 1);
   const std::size_t full = ReadText(journal).size();
