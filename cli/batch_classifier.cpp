@@ -1,5 +1,6 @@
 #include "cli/batch_classifier.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -14,11 +15,21 @@ namespace {
 // that the last thread does not run long alone.
 constexpr std::size_t ClaimSize = 32;
 
+// The entry of an open folder: looked up from the folder's descriptor alone.
+FileResult ClassifyInFolder(PosixFileReader& files, const OpenFolder& folder,
+                            const std::string& name, std::string& entry, Examination what) {
+  entry.assign(name, LastComponentStart(name));
+  files.SetFolder(folder.fd());
+  FileResult result = ExamineName(files, entry, what);
+  files.SetFolder(AT_FDCWD);
+  return result;
+}
+
 // Gives the calling thread a descriptor table of its own. Threads that share one contend for
-// its lock at every open and close; a worker needs none of the process's descriptors, since
-// it opens everything itself by name. The new table starts as a copy: the copies above the
-// standard streams are closed, so that a worker holds no file of the caller's thread open
-// (a list file, a pipe) after the caller closes it.
+// its lock at every open and close; a worker that opens everything itself by name needs none
+// of the process's descriptors (one that works in open folders needs them all). The new table
+// starts as a copy: the copies above the standard streams are closed, so that a worker holds no
+// file of the caller's thread open (a list file, a pipe) after the caller closes it.
 void TakeOwnDescriptorTable() {
   // Either call failing leaves a working thread, only a slower or a fuller one.
   if (::unshare(CLONE_FILES) == 0) ::close_range(3, UINT_MAX, 0);
@@ -26,13 +37,15 @@ void TakeOwnDescriptorTable() {
 
 }  // namespace
 
-BatchClassifier::BatchClassifier(unsigned jobs, Sink sink, Examination what)
+BatchClassifier::BatchClassifier(unsigned jobs, Sink sink, Examination what, Folders folders)
     : jobs_(jobs == 0 ? 1 : jobs),
       sink_(std::move(sink)),
       what_(what),
+      folders_(folders),
       files_(PosixFileReader::FolderCache::On) {
   for (Batch& batch : batches_) {
     batch.names.resize(BatchSize);
+    batch.folders.resize(BatchSize);
     batch.results.resize(BatchSize);
   }
 }
@@ -53,8 +66,13 @@ void BatchClassifier::AddWorkers(std::size_t names) {
 }
 
 void BatchClassifier::Add(std::string_view name) {
+  Add(name, nullptr);
+}
+
+void BatchClassifier::Add(std::string_view name, SharedFolder folder) {
   Batch& batch = SlotOf(submitted_);
   batch.names[batch.count].assign(name);
+  batch.folders[batch.count] = std::move(folder);
   if (++batch.count < BatchSize) return;
   Submit();
   // Without helpers nothing is gained by waiting; otherwise the next slot to fill must be
@@ -88,7 +106,12 @@ bool BatchClassifier::RunClaim(PosixFileReader& files, std::unique_lock<std::mut
   batch.claimed = end;
   if (end == batch.count) ++claiming_;
   lock.unlock();
+  std::string entry;
   for (std::size_t i = begin; i < end; ++i) {
+    if (const OpenFolder* folder = batch.folders[i].get()) {
+      batch.results[i] = ClassifyInFolder(files, *folder, batch.names[i], entry, what_);
+      continue;
+    }
     files.SetNextName(i + 1 < end ? &batch.names[i + 1] : nullptr);
     batch.results[i] = ExamineName(files, batch.names[i], what_);
   }
@@ -99,7 +122,7 @@ bool BatchClassifier::RunClaim(PosixFileReader& files, std::unique_lock<std::mut
 }
 
 void BatchClassifier::Work() {
-  TakeOwnDescriptorTable();
+  if (folders_ == Folders::None) TakeOwnDescriptorTable();
   // Destroyed before the thread ends: the files it keeps open are closed by then.
   PosixFileReader files(PosixFileReader::FolderCache::On);
   std::unique_lock lock(mutex_);
@@ -121,7 +144,10 @@ void BatchClassifier::DeliverOldest() {
     }
     finished_.wait(lock, [&] { return batch.finished == batch.count; });
   }
-  for (std::size_t i = 0; i < batch.count; ++i) sink_(batch.names[i], batch.results[i]);
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    sink_(batch.names[i], batch.folders[i].get(), batch.results[i]);
+    batch.folders[i].reset();
+  }
   std::lock_guard lock(mutex_);
   batch.count = batch.claimed = batch.finished = 0;
   ++delivered_;

@@ -12,6 +12,7 @@
 
 #include "cli/file_examination.h"
 #include "engine/file_type_table.h"
+#include "platform/open_folder.h"
 #include "platform/posix_file_reader.h"
 
 namespace qorvinta {
@@ -24,19 +25,30 @@ namespace qorvinta {
 class BatchClassifier {
  public:
   // Receives the result of each name, in the order the names were added, on the thread that
-  // calls Add and Finish.
-  using Sink = std::function<void(const std::string& name, const FileResult& result)>;
+  // calls Add and Finish: the name as added, and the folder it was looked up in (null for a
+  // name looked up as a path).
+  using Sink = std::function<void(const std::string& name, const OpenFolder* folder,
+                                  const FileResult& result)>;
+
+  // Whether the threads may work on names of open folders. They then share the descriptors
+  // of the process, in which the folders are open; otherwise each has descriptors of its own
+  // and takes every name as a path.
+  enum class Folders { None, Open };
 
   // jobs: the threads that classify, the caller's among them (0 counts as 1); what: what
   // each file is examined for besides its kind.
-  BatchClassifier(unsigned jobs, Sink sink, Examination what = {});
+  BatchClassifier(unsigned jobs, Sink sink, Examination what = {}, Folders folders = Folders::None);
   BatchClassifier(const BatchClassifier&) = delete;
   BatchClassifier& operator=(const BatchClassifier&) = delete;
   // Results not yet handed over are dropped.
   ~BatchClassifier();
 
-  // Adds a name. May hand over the results of names added before.
+  // Adds a name, looked up as a path. May hand over the results of names added before.
   void Add(std::string_view name);
+
+  // Adds an entry of an open folder (with Folders::Open): the last component of the name is
+  // its name there. The folder stays open at least until the result is handed over.
+  void Add(std::string_view name, SharedFolder folder);
 
   // Hands over the results of every name added so far. More names may follow.
   void Finish();
@@ -45,8 +57,14 @@ class BatchClassifier {
   static constexpr std::size_t BatchSize = 2048;
   static constexpr std::size_t Slots = 2;  // batches filling, in work or handed over
 
+ public:
+  // The most names added and not yet handed over.
+  static constexpr std::size_t NamesInWork = BatchSize * Slots;
+
+ private:
   struct Batch {
     std::vector<std::string> names;
+    std::vector<SharedFolder> folders;  // the folder of each name, or null
     std::vector<FileResult> results;
     std::size_t count = 0;     // names in the batch
     std::size_t claimed = 0;   // names taken by a thread to classify
@@ -67,6 +85,7 @@ class BatchClassifier {
   unsigned jobs_;
   Sink sink_;
   Examination what_;
+  Folders folders_;
   std::array<Batch, Slots> batches_;
   PosixFileReader files_;  // the caller's thread's
   std::vector<std::thread> workers_;

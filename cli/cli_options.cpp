@@ -6,6 +6,8 @@
 #include <charconv>
 #include <iterator>
 
+#include "platform/worker_count.h"
+
 namespace qorvinta {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 bool ParseJobs(std::string_view text, unsigned& jobs) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 1024) {
+  if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > MaxJobs) {
     return false;
   }
   jobs = value;

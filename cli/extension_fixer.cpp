@@ -1,11 +1,11 @@
 #include "cli/extension_fixer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "cli/reachable_folder.h"
 #include "engine/name_operations.h"
 #include "platform/file_operations.h"
 
@@ -23,15 +23,12 @@ std::string WorkingFolder() {
   return text;
 }
 
-bool SameFile(const struct stat& st, const JournalEntry& entry) {
-  return st.st_dev == entry.device && st.st_ino == entry.inode;
+bool Look(int folder_fd, const std::string& entry, struct stat& st) {
+  return ::fstatat(folder_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::string Arrow(std::string_view from, std::string_view to) {
-  std::string line(from);
-  line += " -> ";
-  line += to;
-  return line;
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -47,27 +44,30 @@ std::string ExtensionFixer::Absolute(const std::string& name) const {
   return working_folder_ + name;
 }
 
+void ExtensionFixer::StopForJournal() {
+  stopped_ = true;
+  report_.Error(report_.messages().journal_failed);
+}
+
 bool ExtensionFixer::OpenJournal() {
-  // Once a write or a sync of the journal has failed, what it holds is not known (a disk that
-  // lost a write may report the next sync as a success): nothing more is renamed.
-  if (journal_broken_) return false;
   if (journal_.IsOpen()) return true;
   std::optional<std::string> folder;
   const bool created = journal_path_
                            ? journal_.Create(*journal_path_)
                            : (folder = DefaultJournalFolder()) && journal_.CreateIn(*folder);
   if (created) return true;
-  journal_broken_ = true;
   // Never written over: it may be the journal of an earlier run, still to be undone.
   if (journal_path_ && errno == EEXIST) {
+    stopped_ = true;
     report_.Error(*journal_path_, report_.messages().journal_exists);
   } else {
-    report_.Error(report_.messages().journal_failed);
+    StopForJournal();
   }
   return false;
 }
 
-void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
+void ExtensionFixer::Fix(const std::string& name, const OpenFolder* folder, KindCode kind) {
+  if (stopped_) return;
   const Messages& messages = report_.messages();
   const std::string_view extension = ExtensionForKind(kind);
   if (extension.empty()) {
@@ -76,87 +76,59 @@ void ExtensionFixer::Fix(const std::string& name, KindCode kind) {
   }
   // The rule changes the last component only; a name that grows too long for the file
   // system fails in the rename.
-  const std::string new_name = ChangeFileExt(name, "." + std::string(extension));
-  const ReachableFolder folder(name);
-  if (NameExists(folder.For(new_name))) {
+  const std::size_t start = LastComponentStart(name);
+  const std::string entry = name.substr(start);
+  const std::string new_entry = ChangeFileExt(entry, "." + std::string(extension));
+  const std::string new_name = name.substr(0, start) + new_entry;
+  if (folder == nullptr) {
+    report_.Error(name, messages.rename_failed);
+    return;
+  }
+  const int fd = folder->fd();
+  struct stat at_old {};
+  struct stat at_new {};
+  const bool old_there = Look(fd, entry, at_old);
+  const bool new_taken = Look(fd, new_entry, at_new);
+  // Both names of one file: a rename by link and unlink that stopped between the two. It
+  // ends by removing the old name.
+  const bool half_done = old_there && new_taken && SameFile(at_old, at_new);
+  if (new_taken && !half_done) {
     report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(new_name));
     return;
   }
   if (dry_run_) {
-    report_.Record(Arrow(name, new_name));
+    report_.RenameRecord(name, new_name);
     return;
   }
-  if (!OpenJournal()) return;
-  struct stat st {};
-  if (::lstat(folder.For(name).c_str(), &st) != 0) {
+  if (!old_there) {
     report_.Error(name, messages.rename_failed);
     return;
   }
-  const JournalEntry entry{Absolute(name), Absolute(new_name), st.st_dev, st.st_ino};
-  if (!journal_.Append(entry)) {
-    journal_broken_ = true;
-    report_.Error(messages.journal_failed);
+  if (!OpenJournal()) return;
+  const JournalEntry record{Absolute(name), Absolute(new_name), at_old.st_dev, at_old.st_ino};
+  if (!journal_.Append(record)) {
+    StopForJournal();
     return;
   }
-  if (RenameWithoutReplacing(folder.For(name), folder.For(new_name))) {
-    report_.Record(Arrow(name, new_name));
+  const bool renamed = half_done ? ::unlinkat(fd, entry.c_str(), 0) == 0
+                                 : RenameWithoutReplacingIn(fd, entry, new_entry);
+  if (renamed) {
+    report_.RenameRecord(name, new_name);
     return;
   }
-  // Keeps undo from touching the file that may now stand under the new name.
-  if (!journal_.AppendFailed()) journal_broken_ = true;
-  if (NameExists(folder.For(new_name))) {
+  if (Look(fd, new_entry, at_new) && !half_done) {
     report_.Error(name, std::string(messages.target_exists) + EscapeForMessage(new_name));
   } else {
     report_.Error(name, messages.rename_failed);
   }
+  // Keeps undo from touching the file that may now stand under the new name.
+  if (!journal_.AppendFailed()) StopForJournal();
 }
 
 void ExtensionFixer::Finish() {
   if (journal_.IsOpen()) {
     report_.Note(
         {}, std::string(report_.messages().journal_written) + EscapeForMessage(journal_.path()));
-  }
-}
-
-void UndoJournal(const std::string& path, Report& report, bool dry_run) {
-  const Messages& messages = report.messages();
-  const std::optional<std::vector<JournalEntry>> entries = ReadJournal(path);
-  if (!entries) {
-    report.Error(path, messages.journal_unreadable);
-    return;
-  }
-  for (auto it = entries->rbegin(); it != entries->rend(); ++it) {
-    const JournalEntry& entry = *it;
-    if (entry.failed) continue;
-    // The two names differ in their last component only: one folder serves both.
-    const ReachableFolder folder(entry.new_name);
-    const std::string new_name = folder.For(entry.new_name);
-    const std::string old_name = folder.For(entry.old_name);
-    struct stat at_new {};
-    struct stat at_old {};
-    const bool new_there = ::lstat(new_name.c_str(), &at_new) == 0;
-    const bool old_there = ::lstat(old_name.c_str(), &at_old) == 0;
-    if (!(new_there && SameFile(at_new, entry))) {
-      // Back under its old name already (undone before, or never renamed): nothing to do.
-      if (old_there && SameFile(at_old, entry)) continue;
-      report.Error(entry.new_name,
-                   new_there ? messages.renamed_file_replaced : messages.renamed_file_gone);
-      continue;
-    }
-    if (dry_run) {
-      if (old_there) {
-        report.Error(entry.new_name, messages.old_name_taken);
-      } else {
-        report.Record(Arrow(entry.new_name, entry.old_name));
-      }
-      continue;
-    }
-    if (RenameWithoutReplacing(new_name, old_name)) {
-      report.Record(Arrow(entry.new_name, entry.old_name));
-    } else {
-      report.Error(entry.new_name,
-                   NameExists(old_name) ? messages.old_name_taken : messages.rename_failed);
-    }
   }
 }
 

@@ -90,15 +90,21 @@ std::string WithoutFinalSlash(const std::string& path) {
 
 }  // namespace
 
-void WalkFolder(const std::string& root, const std::function<void(const WalkedFile&)>& on_file,
+void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
                 const std::function<void(const std::string&)>& on_unreadable) {
   std::vector<Level> levels;
-  int fd = -1;  // the folder of levels.back(), the only one held open
+  // The folder of levels.back(), the only one the walk holds open; the files handed on keep
+  // theirs open as long as they need it.
+  SharedFolder folder;
+  const auto fd = [&] { return folder ? folder->fd() : -1; };
+  const auto hold = [&](int opened) {
+    folder = opened < 0 ? nullptr : std::make_shared<const OpenFolder>(opened);
+  };
 
   // Opens a folder relative to the one in hand and, once its entries are read, walks it next.
   const auto enter = [&](const char* name, std::string path, int flags) {
     const int child =
-        ::openat(fd < 0 ? AT_FDCWD : fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+        ::openat(folder ? fd() : AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
     if (child < 0) {
       // Replaced by something that is not a folder since it was listed: pass over it.
       if (errno != ENOTDIR && errno != ELOOP) on_unreadable(path);
@@ -115,8 +121,7 @@ void WalkFolder(const std::string& root, const std::function<void(const WalkedFi
     level.inode = st.st_ino;
     if (!path.ends_with('/')) path += '/';
     level.path = std::move(path);
-    if (fd >= 0) ::close(fd);
-    fd = child;
+    hold(child);
     levels.push_back(std::move(level));
   };
 
@@ -125,21 +130,16 @@ void WalkFolder(const std::string& root, const std::function<void(const WalkedFi
   const auto leave = [&] {
     levels.pop_back();
     while (!levels.empty()) {
-      const int parent = fd < 0 ? -1 : ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd >= 0) ::close(fd);
-      fd = parent;
-      if (fd >= 0 && IsFolderOf(fd, levels.back())) return;
-      if (fd >= 0) ::close(fd);
+      hold(folder ? ::openat(fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+      if (folder && IsFolderOf(fd(), levels.back())) return;
       // Moved while the walk was below it: its path is the last resort.
-      fd = ::open(levels.back().path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd >= 0 && IsFolderOf(fd, levels.back())) return;
-      if (fd >= 0) ::close(fd);
-      fd = -1;
+      hold(::open(levels.back().path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (folder && IsFolderOf(fd(), levels.back())) return;
+      folder = nullptr;
       on_unreadable(WithoutFinalSlash(levels.back().path));
       levels.pop_back();
     }
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+    folder = nullptr;
   };
 
   enter(root.c_str(), root, 0);
@@ -153,8 +153,8 @@ void WalkFolder(const std::string& root, const std::function<void(const WalkedFi
     std::string path = top.path + entry.name;
     if (entry.folder) {
       enter(entry.name.c_str(), std::move(path), O_NOFOLLOW);
-    } else {
-      on_file(WalkedFile{path, fd, entry.name});
+    } else if (!on_file(WalkedFile{path, folder, entry.name})) {
+      return;
     }
   }
 }

@@ -1,7 +1,10 @@
 #include "cli/identify_cli.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -9,16 +12,18 @@
 #include <vector>
 
 #include "cli/batch_classifier.h"
-#include "cli/classify_in_folder.h"
 #include "cli/cli_options.h"
 #include "cli/extension_fixer.h"
 #include "cli/folder_walk.h"
 #include "cli/help_text.h"
 #include "cli/messages.h"
 #include "cli/mismatch_table.h"
+#include "cli/name_list.h"
 #include "cli/report.h"
 #include "cli/result_printer.h"
+#include "cli/undo_journal.h"
 #include "platform/name_status.h"
+#include "platform/open_folder.h"
 #include "platform/standard_output.h"
 #include "platform/worker_count.h"
 #include "qorvinta/version.h"
@@ -47,8 +52,21 @@ void SpeakTheLanguageOf(const Messages& messages) {
   ::setenv("LANGUAGE", &messages == &JapaneseMessages ? "ja" : "C", 1);
 }
 
+// Open folders the names in work may hold, out of the descriptors the process may have: a
+// quarter of them, so that the files themselves can still be opened. Each time that many are
+// held, the run waits for their names to be handed over; with as many as names in work, it
+// never waits.
+std::size_t FoldersInWork() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
+  return static_cast<std::size_t>(
+      std::clamp<rlim_t>(limit.rlim_cur / 4, 1, BatchClassifier::NamesInWork));
+}
+
 // The pipeline of a run: names in, classified in order, then selected and handed on, each
-// result to the printer or, with --fix, each selected file to the fixer.
+// result to the printer or, with --fix, each selected file to the fixer. Files below a walked
+// folder, and every file of a fix, are looked up from their open folder from the moment the
+// name is taken: a folder on the way that is swapped later sends no read or rename elsewhere.
 class Run {
  public:
   // fixer: renames the files that --mismatch selects; null to print them instead.
@@ -60,78 +78,117 @@ class Run {
         what_{.guess = options.guess, .mismatch = options.mismatch},
         classifier_(
             EffectiveJobs(options.jobs),
-            [this](const std::string& name, const FileResult& result) { Deliver(name, result); },
-            what_) {}
+            [this](const std::string& name, const OpenFolder* folder, const FileResult& result) {
+              Deliver(name, folder, result);
+            },
+            what_,
+            options.recursive || fixer != nullptr ? BatchClassifier::Folders::Open
+                                                  : BatchClassifier::Folders::None),
+        folders_in_work_(FoldersInWork()) {}
 
-  void Add(std::string_view name) { classifier_.Add(name); }
+  void Finish() {
+    classifier_.Finish();
+    folders_added_ = 0;
+  }
 
-  void Finish() { classifier_.Finish(); }
+  // False once nothing more is to be done: the fixer has stopped.
+  bool GoesOn() const { return fixer_ == nullptr || !fixer_->Stopped(); }
 
   // Standard input, read to its end in its place in the order.
   void AddStandardInput() {
     Finish();
-    Deliver(std::string(StandardInputName), ExamineStream(STDIN_FILENO, what_));
+    Deliver(std::string(StandardInputName), nullptr, ExamineStream(STDIN_FILENO, what_));
   }
 
   // A name the user gave: with --recursive, a folder stands for the files below it.
   void AddNamed(std::string_view name) {
     if (options_.recursive && DescribeName(std::string(name)) == NameStatus::Folder) {
       WalkFolder(
-          std::string(name), [this](const WalkedFile& file) { AddWalked(file); },
+          std::string(name),
+          [this](const WalkedFile& file) {
+            AddInFolder(file.path, file.folder);
+            return GoesOn();
+          },
           [this](const std::string& folder) {
             Finish();  // the message follows the files before it
-            report_.Error(folder, report_.messages().folder_unreadable);
+            if (GoesOn()) report_.Error(folder, report_.messages().folder_unreadable);
           });
       return;
     }
-    Add(name);
-  }
-
-  // A file of a walk. One whose path the system cannot take is classified in its folder, at
-  // once, in its place in the order.
-  void AddWalked(const WalkedFile& file) {
-    if (file.path.size() < PATH_MAX) {
-      Add(file.path);
-      return;
+    if (fixer_ != nullptr) {
+      AddInItsFolder(name);
+    } else {
+      classifier_.Add(name);
     }
-    Finish();
-    Deliver(file.path, ClassifyInFolder(file.folder_fd, file.name, what_));
   }
 
   // Reads the names of a list, one per line (or per NUL); empty names name no file and are
-  // passed over. False when the list cannot be read.
+  // passed over, and so are names longer than any path, each with a message. False when the
+  // list cannot be opened or read to its end.
   bool AddList(const std::string& path) {
     const bool from_stdin = path == "-";
-    std::FILE* list = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
-    if (list == nullptr) return false;
-    const int delimiter = options_.null_separated ? '\0' : '\n';
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    ssize_t length = 0;
-    while ((length = ::getdelim(&line, &capacity, delimiter, list)) > 0) {
-      std::string_view name(line, static_cast<std::size_t>(length));
-      if (name.back() == static_cast<char>(delimiter)) name.remove_suffix(1);
-      if (!name.empty()) AddNamed(name);
+    const int fd = from_stdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    NameList list(fd, options_.null_separated ? '\0' : '\n');
+    std::string name;
+    NameList::Next next = NameList::Next::End;
+    while (GoesOn() && (next = list.Read(name)) != NameList::Next::End &&
+           next != NameList::Next::Failed) {
+      if (next == NameList::Next::TooLong) {
+        Finish();  // the message follows the files before it
+        report_.Error(path, std::string(report_.messages().list_name_too_long) +
+                                std::to_string(list.number()));
+      } else if (!name.empty()) {
+        AddNamed(name);
+      }
     }
-    std::free(line);
-    const bool failed = std::ferror(list) != 0;
-    if (!from_stdin) std::fclose(list);
-    return !failed;
+    if (!from_stdin) ::close(fd);
+    return next != NameList::Next::Failed;
   }
 
  private:
+  // A name given one by one, to be fixed: looked up from its folder, opened now. A name whose
+  // folder cannot be opened fails as a path, with the reason the path gives.
+  void AddInItsFolder(std::string_view name) {
+    const std::string folder_part = FolderPartOf(name);
+    if (!IsEntryName(name.substr(LastComponentStart(name)))) {
+      classifier_.Add(name);
+      return;
+    }
+    if (!named_folder_ || folder_part != named_folder_path_) {
+      named_folder_ = OpenFolderAt(folder_part);
+      named_folder_path_ = folder_part;
+    }
+    if (!named_folder_) {
+      classifier_.Add(name);
+      return;
+    }
+    AddInFolder(name, named_folder_);
+  }
+
+  void AddInFolder(std::string_view name, const SharedFolder& folder) {
+    if (folder != last_folder_) {
+      last_folder_ = folder;
+      // Each folder in work stays open until its names are handed over.
+      if (folders_added_ == folders_in_work_) Finish();
+      ++folders_added_;
+    }
+    classifier_.Add(name, folder);
+  }
+
   // One name's result, in the order of the names. A file that could not be read fails the
   // run, listed or not.
-  void Deliver(const std::string& name, const FileResult& result) {
+  void Deliver(const std::string& name, const OpenFolder* folder, const FileResult& result) {
+    if (!GoesOn()) return;
     if (result.kind != NotAFile) {
       if (result.kind == KindUnreadable) report_.Fail();
       if (options_.mismatch && !result.misnamed) return;
       if (fixer_ != nullptr) {
-        fixer_->Fix(name, result.kind);
+        fixer_->Fix(name, folder, result.kind);
         return;
       }
     }
-    printer_.Print(name, result);
+    printer_.Print(name, folder, result);
   }
 
   const CliOptions& options_;
@@ -140,6 +197,11 @@ class Run {
   Report& report_;
   Examination what_;
   BatchClassifier classifier_;
+  std::size_t folders_in_work_;
+  std::size_t folders_added_ = 0;  // since the last Finish
+  SharedFolder last_folder_;       // of the name added last
+  SharedFolder named_folder_;      // of the last name given one by one
+  std::string named_folder_path_;
 };
 
 // Identifies (and with --fix renames) the named files. Returns the exit status.
@@ -150,6 +212,7 @@ int Identify(const CliOptions& options, Report& report) {
   const bool list_failed = options.files_from && !run.AddList(*options.files_from);
   // The names on the command line go on even when the list failed.
   for (const std::string_view name : options.names) {
+    if (!run.GoesOn()) break;
     if (name == StandardInputName) {
       run.AddStandardInput();
     } else {

@@ -23,7 +23,9 @@ const Messages EnglishMessages{
         "                        prints that type, --jsonl adds \"guess\", the sentence\n"
         "                        is followed by the description in parentheses\n"
         "  -b, --brief           leave the file name out\n"
-        "  --print0              end every record in NUL instead of a line feed\n"
+        "  --print0              end every record in NUL instead of a line feed, names as\n"
+        "                        they are (a rename: old name, new name, each ending in\n"
+        "                        NUL); on lines, names are shown escaped\n"
         "\n"
         "Names:\n"
         "  -f, --files-from LIST read names from LIST, one per line (- for standard input)\n"
@@ -43,7 +45,8 @@ const Messages EnglishMessages{
         "                        nothing\n"
         "  --journal FILE        write the undo journal to FILE (default: a new file in\n"
         "                        $XDG_STATE_HOME/qorvinta/ or ~/.local/state/qorvinta/)\n"
-        "  --undo JOURNAL        rename the files of a journal back, newest first\n"
+        "  --undo JOURNAL        rename the files of a journal back, newest first, never\n"
+        "                        over another file, and only what --fix renamed\n"
         "\n"
         "  -h, --help            show this help\n"
         "  --version             show the version\n",
@@ -59,6 +62,7 @@ const Messages EnglishMessages{
     .no_access = "permission denied",
     .folder_unreadable = "cannot read the folder",
     .list_unreadable = "cannot read the list",
+    .list_name_too_long = "passed over a name longer than any path: name ",
     .write_failed = "cannot write the output",
     .unknown_option = "unknown option: ",
     .needs_file_name = "needs a file name",
@@ -77,6 +81,8 @@ const Messages EnglishMessages{
     .journal_exists = "this undo journal exists already; nothing is renamed",
     .journal_written = "undo journal: ",
     .journal_unreadable = "cannot read the journal",
+    .journal_damaged = "damaged; the renames from this offset on are not undone: ",
+    .not_a_fix_rename = "not renamed back, these names are not a rename of --fix",
     .renamed_file_gone = "not renamed back, the renamed file is gone",
     .renamed_file_replaced = "not renamed back, another file has taken its name",
     .old_name_taken = "not renamed back, the old name is taken",
@@ -100,7 +106,9 @@ const Messages JapaneseMessages{
         "                        タイプと説明も添えます: -i はそのタイプを出力し、--jsonl は\n"
         "                        \"guess\" を加え、文のあとに説明を括弧に入れて続けます\n"
         "  -b, --brief           ファイル名を出力しません\n"
-        "  --print0              各件を改行ではなく NUL 文字で終えます\n"
+        "  --print0              各件を改行ではなく NUL 文字で終え、名前をそのまま書きます\n"
+        "                        （名前の変更は元の名前と新しい名前をそれぞれ NUL で終えます）。\n"
+        "                        行の形式では名前をエスケープして表示します\n"
         "\n"
         "名前:\n"
         "  -f, --files-from 一覧 一覧のファイルから名前を 1 行に 1 つずつ読みます（- は標準入力）\n"
@@ -135,6 +143,7 @@ const Messages JapaneseMessages{
     .no_access = "アクセスできません",
     .folder_unreadable = "フォルダを読み込めません",
     .list_unreadable = "一覧を読み込めません",
+    .list_name_too_long = "パスにできないほど長い名前を飛ばしました。一覧の番号: ",
     .write_failed = "出力に書き込めません",
     .unknown_option = "不明なオプションです: ",
     .needs_file_name = "ファイル名がありません",
@@ -153,6 +162,8 @@ const Messages JapaneseMessages{
     .journal_exists = "この取り消し用の記録はすでにあります。名前を変更しません",
     .journal_written = "取り消し用の記録: ",
     .journal_unreadable = "記録を読み込めません",
+    .journal_damaged = "記録が壊れています。この位置から後の名前の変更は元に戻しません: ",
+    .not_a_fix_rename = "--fix による名前の変更ではないので戻しません",
     .renamed_file_gone = "変更後の名前のファイルがないので戻しません",
     .renamed_file_replaced = "変更後の名前が別のファイルになっているので戻しません",
     .old_name_taken = "元の名前のファイルがあるので戻しません",

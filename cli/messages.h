@@ -21,6 +21,7 @@ struct Messages {
   std::string_view no_access;
   std::string_view folder_unreadable;
   std::string_view list_unreadable;
+  std::string_view list_name_too_long;  // the number of the name in the list follows
   std::string_view write_failed;
 
   // Usage errors; a value or an option follows the texts ending in ": ".
@@ -43,6 +44,8 @@ struct Messages {
   std::string_view journal_exists;
   std::string_view journal_written;  // the journal's path follows
   std::string_view journal_unreadable;
+  std::string_view journal_damaged;  // the offset of the damage follows
+  std::string_view not_a_fix_rename;
   std::string_view renamed_file_gone;
   std::string_view renamed_file_replaced;
   std::string_view old_name_taken;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/json_text.h"
+#include "cli/report.h"
 #include "engine/kind_sentences.h"
 #include "platform/utf8_text.h"
 
@@ -50,24 +51,38 @@ void AppendJsonRecord(std::string& out, std::string_view name, KindCode kind,
   out += '}';
 }
 
+void AppendName(std::string& out, std::string_view name, NameShown shown) {
+  if (shown == NameShown::Escaped) {
+    AppendEscapedName(out, name);
+  } else {
+    out.append(name);
+  }
+}
+
 }  // namespace
 
 void AppendRecord(std::string& out, OutputForm form, bool brief, std::string_view name,
-                  KindCode kind, const MimeGuess* guess) {
+                  KindCode kind, NameShown shown, const MimeGuess* guess) {
   switch (form) {
     case OutputForm::JsonLines:
       AppendJsonRecord(out, name, kind, guess);
       return;
     case OutputForm::Kind:
       AppendNumber(out, kind);
-      if (!brief) out.append("\t").append(name);
+      if (!brief) {
+        out += '\t';
+        AppendName(out, name, shown);
+      }
       return;
     case OutputForm::Sentence:
     case OutputForm::Label:
     case OutputForm::MimeType:
       break;
   }
-  if (!brief) out.append(name).append(": ");
+  if (!brief) {
+    AppendName(out, name, shown);
+    out += ": ";
+  }
   if (form == OutputForm::Label) {
     out.append(LabelForKind(kind));
   } else if (form == OutputForm::MimeType) {

@@ -10,10 +10,14 @@
 
 namespace qorvinta {
 
+// How a line form shows a name: escaped as the messages show it, or as it is (records that
+// end in NUL). JSON strings always carry the name itself.
+enum class NameShown { Escaped, AsItIs };
+
 // Appends the record of one identified file, without its end. guess: the shared MIME
 // database's second opinion on a file of kind 0, or null.
 void AppendRecord(std::string& out, OutputForm form, bool brief, std::string_view name,
-                  KindCode kind, const MimeGuess* guess = nullptr);
+                  KindCode kind, NameShown shown, const MimeGuess* guess = nullptr);
 
 // Appends the JSON record of a name that names no ordinary file, without its end.
 void AppendJsonErrorRecord(std::string& out, std::string_view name, NameStatus status);

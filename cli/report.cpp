@@ -43,10 +43,14 @@ void EscapeForTerminal(std::string& out, Unwritable what, std::string_view piece
 
 }  // namespace
 
+void AppendEscapedName(std::string& out, std::string_view name) {
+  AppendEscaped(out, name, EscapeForTerminal);
+}
+
 std::string EscapeForMessage(std::string_view name) {
   std::string out;
   out.reserve(name.size());
-  AppendEscaped(out, name, EscapeForTerminal);
+  AppendEscapedName(out, name);
   return out;
 }
 
@@ -61,6 +65,18 @@ Report::Report(std::FILE* out, std::FILE* err, const Messages& messages, bool pr
 
 void Report::Record(std::string_view text) {
   buffer_.append(text);
+  EndRecord();
+}
+
+void Report::RenameRecord(std::string_view from, std::string_view to) {
+  if (NulEnded()) {
+    buffer_.append(from).push_back('\0');
+    buffer_.append(to);
+  } else {
+    AppendEscapedName(buffer_, from);
+    buffer_ += " -> ";
+    AppendEscapedName(buffer_, to);
+  }
   EndRecord();
 }
 

@@ -13,6 +13,9 @@ namespace qorvinta {
 // pass for another name.
 std::string EscapeForMessage(std::string_view name);
 
+// Appends the name as EscapeForMessage shows it.
+void AppendEscapedName(std::string& out, std::string_view name);
+
 // Where the records of a run go (standard output) and its messages (standard error), kept in
 // the order in which they happen.
 class Report {
@@ -23,6 +26,11 @@ class Report {
 
   // Appends text and the record end. Records are written in large pieces.
   void Record(std::string_view text);
+  // The record of a rename: "FROM -> TO", the names shown as messages show them; with NUL
+  // record ends, the two names as they are, each ending in NUL.
+  void RenameRecord(std::string_view from, std::string_view to);
+  // True when records end in NUL: they then carry names as they are, not escaped.
+  bool NulEnded() const { return record_end_ == '\0'; }
   // The buffer records are built in; end each with EndRecord().
   std::string& Buffer() { return buffer_; }
   void EndRecord();

@@ -24,10 +24,13 @@ std::string_view Reason(NameStatus status, const Messages& messages) {
 
 }  // namespace
 
-void ResultPrinter::Print(const std::string& name, const FileResult& outcome) {
+void ResultPrinter::Print(const std::string& name, const OpenFolder* folder,
+                          const FileResult& outcome) {
   const std::int16_t result = outcome.kind;
   if (result == NotAFile) {
-    NameStatus status = DescribeName(name);
+    NameStatus status = folder == nullptr
+                            ? DescribeName(name)
+                            : DescribeNameIn(folder->fd(), name.substr(LastComponentStart(name)));
     // An ordinary file now, but not when it was classified: it came after the look.
     if (status == NameStatus::Regular) status = NameStatus::Missing;
     if (options_.form == OutputForm::JsonLines) {
@@ -39,7 +42,8 @@ void ResultPrinter::Print(const std::string& name, const FileResult& outcome) {
     }
     return;
   }
-  AppendRecord(report_.Buffer(), options_.form, options_.brief, name, result, outcome.guess);
+  AppendRecord(report_.Buffer(), options_.form, options_.brief, name, result,
+               report_.NulEnded() ? NameShown::AsItIs : NameShown::Escaped, outcome.guess);
   report_.EndRecord();
 }
 

@@ -6,6 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/file_examination.h"
 #include "cli/report.h"
+#include "platform/open_folder.h"
 
 namespace qorvinta {
 
@@ -15,7 +16,9 @@ class ResultPrinter {
  public:
   ResultPrinter(Report& report, const CliOptions& options) : report_(report), options_(options) {}
 
-  void Print(const std::string& name, const FileResult& result);
+  // folder: the open folder the name was looked up in (its last component is its name
+  // there), or null for a path.
+  void Print(const std::string& name, const OpenFolder* folder, const FileResult& result);
 
  private:
   Report& report_;

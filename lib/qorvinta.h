@@ -42,11 +42,11 @@ int qorvinta_identify(const char* name);
  * when size is 0. Never QORVINTA_KIND_UNREADABLE. */
 int qorvinta_identify_bytes(const void* data, size_t size);
 
-/* Identifies names[0] to names[count - 1] on jobs native threads (0: one per core) and
- * stores the result of names[i], as qorvinta_identify gives it, in results[i]. Returns 0,
- * or QORVINTA_ERROR_ARGUMENT when names or results is null while count is not 0, or when
- * one of the names is null (its result is then QORVINTA_ERROR_ARGUMENT, the others are
- * still identified). */
+/* Identifies names[0] to names[count - 1] on jobs native threads (0: one per core; never
+ * more than 1024, the most qorvinta-identify -j takes) and stores the result of names[i],
+ * as qorvinta_identify gives it, in results[i]. Returns 0, or QORVINTA_ERROR_ARGUMENT when
+ * names or results is null while count is not 0, or when one of the names is null (its
+ * result is then QORVINTA_ERROR_ARGUMENT, the others are still identified). */
 int qorvinta_identify_many(const char* const* names, size_t count, unsigned jobs, int* results);
 
 /* The bytes of a descriptor, read from where it stands to its end as far as the kind needs

@@ -12,8 +12,8 @@ namespace qorvinta {
 
 namespace {
 
-int SystemOpen(const char* name, int flags, mode_t mode) {
-  return ::open(name, flags, mode);
+int SystemOpenAt(int dir, const char* name, int flags, mode_t mode) {
+  return ::openat(dir, name, flags, mode);
 }
 
 // The answers of a file system (or kernel) that lacks a feature, as opposed to a refusal of
@@ -26,14 +26,14 @@ bool LacksHardLinks(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
-bool RenameOverReservation(const std::string& old_name, const std::string& new_name,
-                           const RenameCalls& calls) {
+bool RenameOverReservation(int old_dir, const std::string& old_name, int new_dir,
+                           const std::string& new_name, const RenameCalls& calls) {
   const int reservation =
-      calls.open(new_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      calls.openat(new_dir, new_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (reservation < 0) return false;  // the name is taken, or cannot be made
   calls.close(reservation);
-  if (calls.rename(old_name.c_str(), new_name.c_str()) == 0) return true;
-  calls.unlink(new_name.c_str());
+  if (calls.renameat(old_dir, old_name.c_str(), new_dir, new_name.c_str()) == 0) return true;
+  calls.unlinkat(new_dir, new_name.c_str(), 0);
   return false;
 }
 
@@ -68,30 +68,37 @@ bool DirectoryExists(const std::string& path) {
 }
 
 const RenameCalls& SystemRenameCalls() {
-  static const RenameCalls calls{::renameat2, ::link, ::unlink, SystemOpen, ::close, ::rename};
+  static const RenameCalls calls{::renameat2,  ::linkat, ::unlinkat,
+                                 SystemOpenAt, ::close,  ::renameat};
   return calls;
 }
 
 bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name) {
-  return RenameWithoutReplacing(old_name, new_name, SystemRenameCalls());
+  return RenameWithoutReplacing(AT_FDCWD, old_name, AT_FDCWD, new_name, SystemRenameCalls());
 }
 
-bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name,
-                            const RenameCalls& calls) {
+bool RenameWithoutReplacingIn(int folder_fd, const std::string& old_name,
+                              const std::string& new_name) {
+  return RenameWithoutReplacing(folder_fd, old_name, folder_fd, new_name, SystemRenameCalls());
+}
+
+bool RenameWithoutReplacing(int old_dir, const std::string& old_name, int new_dir,
+                            const std::string& new_name, const RenameCalls& calls) {
   if (!IsUsableName(old_name) || !IsUsableName(new_name)) return false;
-  if (calls.renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) ==
+  if (calls.renameat2(old_dir, old_name.c_str(), new_dir, new_name.c_str(), RENAME_NOREPLACE) ==
       0) {
     return true;
   }
   if (!LacksRenameFlag(errno)) return false;
 
   // A hard link fails on an existing name just as safely; the old name goes only once the
-  // new one stands.
-  if (calls.link(old_name.c_str(), new_name.c_str()) != 0) {
-    return LacksHardLinks(errno) && RenameOverReservation(old_name, new_name, calls);
+  // new one stands. A symbolic link is linked itself, never the file it points to.
+  if (calls.linkat(old_dir, old_name.c_str(), new_dir, new_name.c_str(), 0) != 0) {
+    return LacksHardLinks(errno) &&
+           RenameOverReservation(old_dir, old_name, new_dir, new_name, calls);
   }
-  if (calls.unlink(old_name.c_str()) != 0) {
-    calls.unlink(new_name.c_str());
+  if (calls.unlinkat(old_dir, old_name.c_str(), 0) != 0) {
+    calls.unlinkat(new_dir, new_name.c_str(), 0);
     return false;
   }
   return true;

@@ -29,27 +29,33 @@ bool DirectoryExists(const std::string& path);
 // file of the new name exists, it fails and both files stay as they were.
 bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name);
 
+// The same for two entries of one open folder: both names are looked up from the folder's
+// descriptor, never from a path that someone may have pointed elsewhere meanwhile.
+bool RenameWithoutReplacingIn(int folder_fd, const std::string& old_name,
+                              const std::string& new_name);
+
 // The system calls the never-replacing rename is built from, so that tests can make any of
-// them fail the way a file system without that feature does.
+// them fail the way a file system without that feature does. Each takes the folder its name
+// is looked up from (AT_FDCWD for a path).
 struct RenameCalls {
   int (*renameat2)(int old_dir, const char* old_name, int new_dir, const char* new_name,
                    unsigned flags);
-  int (*link)(const char* old_name, const char* new_name);
-  int (*unlink)(const char* name);
-  int (*open)(const char* name, int flags, mode_t mode);
+  int (*linkat)(int old_dir, const char* old_name, int new_dir, const char* new_name, int flags);
+  int (*unlinkat)(int dir, const char* name, int flags);
+  int (*openat)(int dir, const char* name, int flags, mode_t mode);
   int (*close)(int fd);
-  int (*rename)(const char* old_name, const char* new_name);
+  int (*renameat)(int old_dir, const char* old_name, int new_dir, const char* new_name);
 };
 
 // The real system calls.
 const RenameCalls& SystemRenameCalls();
 
-// RenameWithoutReplacing over the given calls. Where the file system refuses
-// RENAME_NOREPLACE, a hard link and the removal of the old name take its place; where it
-// refuses hard links too, the new name is reserved with an exclusive create and the file is
-// renamed over that reservation, which is removed again when the rename fails.
-bool RenameWithoutReplacing(const std::string& old_name, const std::string& new_name,
-                            const RenameCalls& calls);
+// RenameWithoutReplacing over the given calls, each name looked up from its folder. Where the
+// file system refuses RENAME_NOREPLACE, a hard link and the removal of the old name take its
+// place; where it refuses hard links too, the new name is reserved with an exclusive create
+// and the file is renamed over that reservation, which is removed again when the rename fails.
+bool RenameWithoutReplacing(int old_dir, const std::string& old_name, int new_dir,
+                            const std::string& new_name, const RenameCalls& calls);
 
 // Removes the file at once. False on any failure, and for a file that nobody may write (no
 // write bit at all), which counts as read-only and is refused.

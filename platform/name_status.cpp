@@ -1,5 +1,6 @@
 #include "platform/name_status.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,15 +9,19 @@
 
 namespace qorvinta {
 
-NameStatus DescribeName(const std::string& name) {
+NameStatus DescribeNameIn(int folder_fd, const std::string& name) {
   if (!IsUsableName(name)) return NameStatus::Missing;
   struct stat st;
-  if (::stat(name.c_str(), &st) != 0) {
+  if (::fstatat(folder_fd, name.c_str(), &st, 0) != 0) {
     return errno == EACCES ? NameStatus::NoAccess : NameStatus::Missing;
   }
   if (S_ISREG(st.st_mode)) return NameStatus::Regular;
   if (S_ISDIR(st.st_mode)) return NameStatus::Folder;
   return NameStatus::Special;
+}
+
+NameStatus DescribeName(const std::string& name) {
+  return DescribeNameIn(AT_FDCWD, name);
 }
 
 std::string_view NameStatusWord(NameStatus status) {

@@ -16,6 +16,9 @@ enum class NameStatus {
 
 NameStatus DescribeName(const std::string& name);
 
+// The same for an entry of an open folder, looked up from the folder's descriptor.
+NameStatus DescribeNameIn(int folder_fd, const std::string& name);
+
 // A stable ASCII word for a status that is not Regular: "missing", "folder", "special",
 // "no-access" ("regular" for Regular).
 std::string_view NameStatusWord(NameStatus status);

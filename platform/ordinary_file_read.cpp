@@ -35,9 +35,13 @@ bool ReadUpTo(int fd, std::size_t limit, std::size_t expected, std::string& text
 
 enum class Beyond { Refuse, Ignore };
 
+int OpenForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 FileRead Read(const std::string& path, std::size_t max_bytes, Beyond beyond, std::string& text) {
   text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = OpenForReading(path);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Refused;
   FileRead result = FileRead::Refused;
   struct stat st {};
@@ -55,6 +59,15 @@ FileRead Read(const std::string& path, std::size_t max_bytes, Beyond beyond, std
 }
 
 }  // namespace
+
+int OpenOrdinaryFile(const std::string& path) {
+  const int fd = OpenForReading(path);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  ::close(fd);
+  return -1;
+}
 
 FileRead ReadOrdinaryFile(const std::string& path, std::size_t max_bytes, std::string& text) {
   return Read(path, max_bytes, Beyond::Refuse, text);

@@ -17,6 +17,7 @@ PosixFileReader::~PosixFileReader() {
 
 int PosixFileReader::FolderOf(const std::string& name, const char*& relative) {
   relative = name.c_str();
+  if (given_folder_ != AT_FDCWD) return given_folder_;
   if (cache_ == FolderCache::Off) return AT_FDCWD;
   const std::size_t slash = name.rfind('/');
   if (slash == std::string::npos || slash + 1 == name.size()) return AT_FDCWD;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <string>
@@ -32,6 +33,10 @@ class PosixFileReader final : public FileReader {
   // With folder caching: the name that will be asked about after the current one, or null.
   void SetNextName(const std::string* next) { next_ = next; }
 
+  // The names asked about from now on are entries of this open folder, looked up from its
+  // descriptor (which the caller keeps open); AT_FDCWD takes them as paths again.
+  void SetFolder(int folder_fd) { given_folder_ = folder_fd; }
+
   bool IsRegularFile(const std::string& name) override;
   std::optional<std::uint64_t> SizeAtTest(const std::string& name) override;
   bool Open(const std::string& name) override;
@@ -56,6 +61,7 @@ class PosixFileReader final : public FileReader {
   Seen seen_;
   bool found_no_file_ = false;
   const std::string* next_ = nullptr;
+  int given_folder_ = AT_FDCWD;
   int fd_ = -1;
   int folder_fd_ = -1;
   std::string folder_;  // the cached folder, as written in the names, with its final '/'

@@ -66,6 +66,7 @@ _FS_ENCODING = sys.getfilesystemencoding()
 _FS_ERRORS = sys.getfilesystemencodeerrors()
 # The array type code of a C pointer.
 _ADDRESS = "Q" if ctypes.sizeof(ctypes.c_void_p) == 8 else "I"
+_MAX_C_UNSIGNED = 2 ** (8 * ctypes.sizeof(ctypes.c_uint)) - 1
 
 __version__: str = _native.lib.qorvinta_version().decode("ascii")
 
@@ -277,7 +278,7 @@ def identify_many(
 
     Args:
         paths: the names, as str, bytes or path-like objects.
-        jobs: the number of threads; None for one per core.
+        jobs: the number of threads (at most 1024 are started); None for one per core.
 
     Returns:
         One item per name, in the order of paths: its Result, or for a name that denotes
@@ -291,6 +292,10 @@ def identify_many(
         jobs = 0
     elif jobs < 1:
         raise ValueError(f"jobs must be at least 1, not {jobs!r}")
+    else:
+        # The C call takes an unsigned int, which a larger count would wrap around (2**32 to
+        # 0, one per core); the library caps what it gets at its own most.
+        jobs = min(jobs, _MAX_C_UNSIGNED)
     paths = list(paths)
     count = len(paths)
     if count == 0:

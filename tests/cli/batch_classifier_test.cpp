@@ -27,9 +27,10 @@ using Results = std::vector<std::pair<std::string, std::int16_t>>;
 
 Results ClassifyAll(unsigned jobs, const std::vector<std::string>& names) {
   Results results;
-  BatchClassifier classifier(jobs, [&](const std::string& name, const FileResult& result) {
-    results.emplace_back(name, result.kind);
-  });
+  BatchClassifier classifier(
+      jobs, [&](const std::string& name, const OpenFolder*, const FileResult& result) {
+        results.emplace_back(name, result.kind);
+      });
   for (const std::string& name : names) classifier.Add(name);
   classifier.Finish();
   return results;
@@ -86,9 +87,10 @@ TEST_F(BatchClassifierTest, ResultsInTheOrderOfTheNamesForAnyJobCount) {
 TEST_F(BatchClassifierTest, FinishHandsOverEverythingAndMoreNamesMayFollow) {
   const std::vector<std::string> names = Names(9000);
   Results results;
-  BatchClassifier classifier(4, [&](const std::string& name, const FileResult& result) {
-    results.emplace_back(name, result.kind);
-  });
+  BatchClassifier classifier(
+      4, [&](const std::string& name, const OpenFolder*, const FileResult& result) {
+        results.emplace_back(name, result.kind);
+      });
   for (std::size_t i = 0; i < 5000; ++i) classifier.Add(names[i]);
   classifier.Finish();
   EXPECT_EQ(results, Expected({names.begin(), names.begin() + 5000}));
@@ -110,9 +112,10 @@ TEST_F(BatchClassifierTest, WorkersHoldNoDescriptorOfTheCaller) {
   const auto before = open_descriptors();
   Results results;
   {
-    BatchClassifier classifier(8, [&](const std::string& name, const FileResult& result) {
-      results.emplace_back(name, result.kind);
-    });
+    BatchClassifier classifier(
+        8, [&](const std::string& name, const OpenFolder*, const FileResult& result) {
+          results.emplace_back(name, result.kind);
+        });
     for (const std::string& name : Names(20000)) classifier.Add(name);
     classifier.Finish();
     // The workers are still there: the write end is closed only when no copy is left.

@@ -1,7 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -10,6 +17,7 @@
 
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/deep_tree.h"
+#include "tests/cli/fix_tree.h"
 #include "tests/cli/sync_fault.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -26,68 +34,11 @@ using testing::ProcessResult;
 using testing::ReadText;
 using testing::RunCli;
 using testing::ScopedEnv;
+using testing::Snapshot;
 using testing::TempDir;
 using testing::TextBytes;
 
-// Every file below a folder and its contents, by path relative to the folder.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] = ReadText(entry.path().string());
-    }
-  }
-  return files;
-}
-
-class CliExtensionFixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tree = dir.Name("tree");
-    fs::create_directories(tree + "/sub");
-    Put("REPORT.TXT", Placed(BinaryBytes(2200), 2081, "Microsoft Word 6"));
-    Put("photo.jpg", TextBytes(30));
-    Put("sub/LIB.png", Placed(BinaryBytes(40), 1, "MZ"));
-    Put("sub/book", Placed(CompoundBytes(6000), 3000, "Microsoft Excel"));
-    Put("odd\nname \xff.jpg", TextBytes(12));
-    Put("clash.txt", Placed(BinaryBytes(40), 1, "GIF89a"));
-    Put("clash.gif", Placed(BinaryBytes(50), 1, "GIF87a"));  // stands where clash.txt would go
-    Put("blob.txt", BinaryBytes(40));  // kind 0: nothing proves its name wrong
-    Put("letter.doc", Placed(BinaryBytes(40), 1, "TOSHIBA"));
-    Put("fine.gif", Placed(BinaryBytes(40), 1, "GIF89a"));
-    Put("README", TextBytes(20));
-    before = Snapshot(tree);
-  }
-  void Put(const std::string& name, const testing::Bytes& bytes) {
-    dir.Write("tree/" + name, bytes);
-  }
-  std::string In(const std::string& name) const { return tree + "/" + name; }
-
-  // The renames the tree calls for, in the order of the walk.
-  std::string Plan() const {
-    return In("REPORT.TXT") + " -> " + In("REPORT.doc") + "\n" + In("odd\nname \xff.jpg") + " -> " +
-           In("odd\nname \xff.txt") + "\n" + In("photo.jpg") + " -> " + In("photo.txt") + "\n" +
-           In("sub/LIB.png") + " -> " + In("sub/LIB.exe") + "\n" + In("sub/book") + " -> " +
-           In("sub/book.xls") + "\n";
-  }
-  // What is left, and why.
-  std::string Reasons() const {
-    return "qorvinta-identify: " + In("clash.txt") +
-           ": not renamed, this name is taken: " + In("clash.gif") +
-           "\nqorvinta-identify: " + In("letter.doc") +
-           ": not renamed, its kind has no extension\n";
-  }
-
-  void TearDown() override { fs::current_path(start); }
-
-  const fs::path start = fs::current_path();
-  Locale english{"C.UTF-8"};
-  TempDir dir;
-  TempDir state;
-  ScopedEnv state_home{"XDG_STATE_HOME", state.path().string()};
-  std::string tree;
-  std::map<std::string, std::string> before;
-};
+class CliExtensionFixTest : public testing::FixTree {};
 
 TEST_F(CliExtensionFixTest, FixThenUndoRestoresEveryNameAndLeavesTheClash) {
   const std::string journal = dir.Name("fix.journal");
@@ -231,18 +182,22 @@ TEST_F(CliExtensionFixTest, AJournalCutShortStillUndoesWhatWasRenamed) {
 
 // What a fix run writes to standard error when no file may grow beyond max_file_bytes.
 ProcessResult FixWithFilesLimitedTo(rlim_t max_file_bytes, const std::vector<std::string>& args) {
-  return testing::RunChild(
-      [&] {
-        const ProcessResult r = RunCli(args);
-        // The limit held for the run; the report of it is written without one.
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::fwrite(r.err.data(), 1, r.err.size(), stderr);
-        return r.status;
-      },
-      {.max_file_size = max_file_bytes});
+  return testing::RunChild([&] {
+    // A write past the limit then fails with EFBIG instead of ending the process. The soft
+    // limit only, so that the report of the run can be written without it afterwards; 0 is a
+    // limit too: no file may grow at all.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
+    const rlim_t hard = limit.rlim_max;
+    limit.rlim_cur = max_file_bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
+    const ProcessResult r = RunCli(args);
+    limit.rlim_cur = hard;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+    return r.status;
+  });
 }
 
 // The rename waits for its journal entry: when the journal or an entry cannot be written,
@@ -287,6 +242,116 @@ TEST_F(CliExtensionFixTest, NoRenameWithoutItsJournalEntry) {
                        ": this undo journal exists already; nothing is renamed\n");
   EXPECT_EQ(ReadText(taken), "keep me");
   EXPECT_EQ(Snapshot(tree), before);
+}
+
+// How many times text holds part.
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A journal that can grow no further at any byte stops the run there: one message, and
+// every file renamed before is in the journal, so that its undo restores the tree.
+TEST_F(CliExtensionFixTest, AJournalThatStopsGrowingAtAnyByteStopsEveryRenameAfterIt) {
+  // Its new name is longer than a name may be: its rename fails, and the journal says so.
+  Put(std::string(252, 'a') + ".t", Placed(BinaryBytes(40), 1, "MZ"));
+  before = Snapshot(tree);
+  const std::string journal = dir.Name("fix.journal");
+  ASSERT_EQ(RunCli({"--fix", "-r", "--journal", journal, tree}).status, 1);
+  const std::size_t full = ReadText(journal).size();
+  ASSERT_EQ(RunCli({"--undo", journal}).status, 0);
+  fs::remove(journal);
+  const std::string failed =
+      "qorvinta-identify: cannot write the undo journal; nothing more is renamed\n";
+  for (std::size_t limit = 0; limit < full; limit += 7) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(std::string(jobs) + ", the journal stops at " + std::to_string(limit));
+      const ProcessResult r =
+          FixWithFilesLimitedTo(limit, {"--fix", "-r", jobs, "--journal", journal, tree});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(Count(r.err, failed), 1u) << r.err;
+      // Nothing is said after it but where the journal is.
+      const std::string after = r.err.substr(r.err.find(failed) + failed.size());
+      EXPECT_EQ(after,
+                fs::exists(journal) ? "qorvinta-identify: undo journal: " + journal + "\n" : "");
+      if (!fs::exists(journal)) {
+        EXPECT_EQ(Snapshot(tree), before);
+        continue;
+      }
+      const ProcessResult undo = RunCli({"--undo", journal});
+      EXPECT_EQ(undo.status, 0) << undo.err;
+      EXPECT_EQ(Snapshot(tree) == before, true) << undo.out;
+      fs::remove(journal);
+    }
+  }
+}
+
+// A file system of a few pages, mounted on a folder of the test's own (as root only): a disk
+// that fills up.
+class TinyFileSystem {
+ public:
+  explicit TinyFileSystem(std::string folder) : folder_(std::move(folder)) {
+    fs::create_directory(folder_);
+    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                       "size=32k,mode=0700") == 0;
+  }
+  ~TinyFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+  // Fills it up but for this many pages.
+  void LeaveFree(std::size_t pages) const {
+    const std::string filler = folder_ + "/filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string page(4096, 'x');
+    while (::write(fd, page.data(), page.size()) > 0) {
+    }
+    struct stat st {};
+    ::fstat(fd, &st);
+    ::ftruncate(fd, std::max<off_t>(0, st.st_size - static_cast<off_t>(pages * 4096)));
+    ::close(fd);
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// The journal on a disk that is full from the start, or fills after a few records, with the
+// files renamed on several threads: the renames stop at the first record that does not fit,
+// and every file renamed before it is undone.
+TEST_F(CliExtensionFixTest, ADiskThatFillsStopsTheRenamesAtTheFirstRecordThatDoesNotFit) {
+  std::map<std::string, std::string> many = before;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "sub/many/" + std::to_string(i % 7) + "/" + std::to_string(i) + ".txt";
+    fs::create_directories(fs::path(In(name)).parent_path());
+    Put(name, Placed(BinaryBytes(40), 1, "GIF89a"));
+    many[name] = ReadText(In(name));
+  }
+  const TinyFileSystem disk(dir.Name("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here (not root)";
+  const std::string journal = dir.Name("disk/fix.journal");
+  for (const std::size_t pages : {0, 1, 2}) {
+    SCOPED_TRACE(std::to_string(pages) + " pages free");
+    disk.LeaveFree(pages);
+    const ProcessResult r = RunCli({"--fix", "-r", "-j4", "--journal", journal, tree});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Count(r.err, "cannot write the undo journal; nothing more is renamed"), 1u);
+    EXPECT_EQ(fs::exists(journal), pages > 0);
+    EXPECT_LT(Count(r.out, "\n"), 300u);
+    if (pages > 0) {
+      EXPECT_GT(Count(r.out, "\n"), 0u);
+      const ProcessResult undo = RunCli({"--undo", journal});
+      EXPECT_EQ(undo.status, 0) << undo.err;
+      EXPECT_EQ(Count(undo.out, "\n"), Count(r.out, "\n"));
+      fs::remove(journal);
+    }
+    EXPECT_EQ(Snapshot(tree) == many, true);
+  }
 }
 
 TEST_F(CliExtensionFixTest, UndoLeavesWhatItCannotRenameBackAndSaysWhy) {

@@ -114,10 +114,30 @@ TEST(FolderWalkTest, AFolderMovedDuringTheWalkLeadsBackToWhereItWas) {
       [&](const WalkedFile& file) {
         files.push_back(file.path);
         if (file.name == "f") std::filesystem::rename(root + "/a/m", root + "/elsewhere/m");
+        return true;
       },
       [&](const std::string& folder) { unreadable.push_back(folder); });
   EXPECT_EQ(files, (std::vector<std::string>{root + "/a/m/f", root + "/a/z/g"}));
   EXPECT_TRUE(unreadable.empty()) << unreadable.front();
+}
+
+// Each file waits in its open folder until its result is handed over: a tree of more folders
+// than the program may hold open is walked all the same.
+TEST(CliWideFolderWalkTest, MoreFoldersThanDescriptorsAreWalked) {
+  const Locale english("C.UTF-8");
+  TempDir dir;
+  std::string expected;
+  for (int i = 100; i < 400; ++i) {
+    const std::string folder = "tree/" + std::to_string(i);
+    std::filesystem::create_directories(dir.Name(folder));
+    expected += "1\t" + dir.Write(folder + "/f", TextBytes(10)) + "\n";
+  }
+  for (const char* jobs : {"-j1", "-j4"}) {
+    const ProcessResult r =
+        RunProgram({"--kind", "-r", jobs, dir.Name("tree")}, ChildSetup{.max_open_files = 32});
+    EXPECT_EQ(r.status, 0) << jobs << r.err.substr(0, 200);
+    EXPECT_EQ(r.out, expected) << jobs;
+  }
 }
 
 // A tree deeper than the descriptors the program may hold, with paths longer than the system

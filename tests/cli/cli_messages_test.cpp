@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <filesystem>
+#include <thread>
 
 #include "tests/cli/cli_runner.h"
 #include "tests/support/byte_fixtures.h"
@@ -235,6 +240,55 @@ TEST_F(CliMessagesTest, AListFromAClosedStandardInputFails) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "qorvinta-identify: -: cannot read the list\n") << args[1];
   }
+}
+
+// A name of a list longer than any path can be is passed over, with its number in the list,
+// and the names after it go on; one just short of that is a name.
+TEST_F(CliMessagesTest, ANameOfAListLongerThanAnyPathIsPassedOver) {
+  const std::string longest(PATH_MAX - 1, 'a');
+  for (const char delimiter : {'\n', '\0'}) {
+    const std::string end(1, delimiter);
+    const std::string list = dir.Write("list", gif + end + std::string(PATH_MAX, 'a') + end +
+                                                   longest + end + std::string(3 << 16, 'b') + end +
+                                                   text + end + std::string(PATH_MAX, 'c'));
+    std::vector<std::string> args = {"--kind", "-f", list};
+    if (delimiter == '\0') args.push_back("-0");
+    const ProcessResult r = RunCli(args);
+    const std::string passed_over =
+        "qorvinta-identify: " + list + ": passed over a name longer than any path: name ";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "108\t" + gif + "\n1\t" + text + "\n");
+    EXPECT_EQ(r.err, passed_over + "2\nqorvinta-identify: " + longest + ": no such file\n" +
+                         passed_over + "4\n" + passed_over + "6\n");
+  }
+}
+
+// However long a line of the list, it is never held whole: a line of hundreds of megabytes costs
+// the program no memory, and it goes on with the names after it.
+TEST_F(CliMessagesTest, ALineOfAListIsNeverHeldWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory needs more address space than the limit leaves";
+#endif
+  const std::string fifo = dir.Name("list");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string block(1 << 20, 'a');
+    bool open = true;
+    for (int i = 0; i < 384 && open; ++i) open = ::write(fd, block.data(), block.size()) > 0;
+    const std::string rest = "\n" + gif + "\n";
+    if (open) open = ::write(fd, rest.data(), rest.size()) > 0;
+    ::close(fd);
+  });
+  ::signal(SIGPIPE, SIG_IGN);
+  const ProcessResult r =
+      RunProgram({"--kind", "-j1", "-f", "-"},
+                 ChildSetup{.stdin_path = fifo, .max_memory = std::size_t{128} << 20});
+  writer.join();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "108\t" + gif + "\n");
+  EXPECT_EQ(r.err, "qorvinta-identify: -: passed over a name longer than any path: name 1\n");
 }
 
 // With one stream for both, every line stands where its name stands.

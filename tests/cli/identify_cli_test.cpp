@@ -45,8 +45,8 @@ TEST_F(IdentifyCliTest, PrintsNameAndSentencePerFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, text + ": これはテキスト(TXT)ファイルです。\n" + gif +
                        ": これは画像(GIF)ファイルです。\n" + excel +
-                       ": これはExcel 95/97/2000(XLS)のファイルです。\n" + odd +
-                       ": これは実行(EXE)ファイルです。\n");
+                       ": これはExcel 95/97/2000(XLS)のファイルです。\n" +
+                       dir.Name("caf\\xE9.exe") + ": これは実行(EXE)ファイルです。\n");
   EXPECT_EQ(r.err, "");
 }
 

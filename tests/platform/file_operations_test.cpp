@@ -41,21 +41,21 @@ const RenameCalls InjectedCalls{
     [](int od, const char* o, int nd, const char* n, unsigned flags) {
       return injected->Fails("renameat2") ? -1 : SystemRenameCalls().renameat2(od, o, nd, n, flags);
     },
-    [](const char* o, const char* n) {
-      return injected->Fails("link") ? -1 : SystemRenameCalls().link(o, n);
+    [](int od, const char* o, int nd, const char* n, int flags) {
+      return injected->Fails("link") ? -1 : SystemRenameCalls().linkat(od, o, nd, n, flags);
     },
-    [](const char* name) {
+    [](int dir, const char* name, int flags) {
       const bool of_old = fs::path(name).filename() == "old.TXT";
       return injected->Fails(of_old ? "unlink old" : "unlink new")
                  ? -1
-                 : SystemRenameCalls().unlink(name);
+                 : SystemRenameCalls().unlinkat(dir, name, flags);
     },
-    [](const char* name, int flags, mode_t mode) {
-      return injected->Fails("open") ? -1 : SystemRenameCalls().open(name, flags, mode);
+    [](int dir, const char* name, int flags, mode_t mode) {
+      return injected->Fails("open") ? -1 : SystemRenameCalls().openat(dir, name, flags, mode);
     },
     [](int fd) { return injected->Fails("close") ? -1 : SystemRenameCalls().close(fd); },
-    [](const char* o, const char* n) {
-      return injected->Fails("rename") ? -1 : SystemRenameCalls().rename(o, n);
+    [](int od, const char* o, int nd, const char* n) {
+      return injected->Fails("rename") ? -1 : SystemRenameCalls().renameat(od, o, nd, n);
     },
 };
 
@@ -104,30 +104,38 @@ TEST(RenameWithoutReplacing, FallbackChainNeverReplacesAndCleansUp) {
        false,
        {"renameat2", "link", "open", "close", "rename", "unlink new"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    const std::string old_name = dir.Write("old.TXT", std::string("moved"));
-    const std::string new_name = dir.Name("old.doc");
-    if (c.target_exists) dir.Write("old.doc", std::string("kept"));
-    Injection injection{c.failures, {}};
-    injected = &injection;
-    EXPECT_EQ(RenameWithoutReplacing(old_name, new_name, InjectedCalls), c.renamed);
-    injected = nullptr;
-    EXPECT_EQ(injection.log, c.calls);
-    if (c.renamed) {
-      EXPECT_FALSE(fs::exists(old_name));
-      EXPECT_EQ(ReadText(new_name), "moved");
-    } else {
-      EXPECT_EQ(ReadText(old_name), "moved");
-      if (c.target_exists) {
-        EXPECT_EQ(ReadText(new_name), "kept");
+  // Every step of the chain works on names of an open folder as it does on paths.
+  for (const bool in_folder : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (in_folder ? ", in an open folder" : ", by path"));
+      TempDir dir;
+      const std::string old_name = dir.Write("old.TXT", std::string("moved"));
+      const std::string new_name = dir.Name("old.doc");
+      if (c.target_exists) dir.Write("old.doc", std::string("kept"));
+      const int folder = in_folder ? ::open(dir.path().c_str(), O_PATH | O_DIRECTORY) : AT_FDCWD;
+      Injection injection{c.failures, {}};
+      injected = &injection;
+      const bool renamed =
+          in_folder ? RenameWithoutReplacing(folder, "old.TXT", folder, "old.doc", InjectedCalls)
+                    : RenameWithoutReplacing(AT_FDCWD, old_name, AT_FDCWD, new_name, InjectedCalls);
+      injected = nullptr;
+      if (in_folder) ::close(folder);
+      EXPECT_EQ(renamed, c.renamed);
+      EXPECT_EQ(injection.log, c.calls);
+      if (c.renamed) {
+        EXPECT_FALSE(fs::exists(old_name));
+        EXPECT_EQ(ReadText(new_name), "moved");
       } else {
-        EXPECT_FALSE(fs::exists(new_name));
+        EXPECT_EQ(ReadText(old_name), "moved");
+        if (c.target_exists) {
+          EXPECT_EQ(ReadText(new_name), "kept");
+        } else {
+          EXPECT_FALSE(fs::exists(new_name));
+        }
       }
+      const long left = c.renamed ? 1 : 1 + c.target_exists;  // nothing else is left behind
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), left);
     }
-    const long left = c.renamed ? 1 : 1 + c.target_exists;  // nothing else is left behind
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), left);
   }
 }
 

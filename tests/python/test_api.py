@@ -12,6 +12,7 @@ import tempfile
 import threading
 import time
 import unittest
+from unittest import mock
 
 import qorvinta
 
@@ -326,6 +327,23 @@ class IdentifyManyTest(Tree):
         self.assertIsInstance(results[3], FileNotFoundError)
         self.assertEqual(results[3].filename, with_nul)
         self.assertEqual(results[4].kind, self.expected[3])
+
+    def test_any_large_job_count_reaches_the_library_capped_not_wrapped(self):
+        # The C call takes an unsigned int: 2**32 would arrive as 0 (one per core) and
+        # 2**32 + 1 as 1. What arrives is the largest count it can take; the library caps it.
+        native = qorvinta._native.lib.qorvinta_identify_many
+        passed = []
+
+        def spy(names, count, jobs, results):
+            passed.append(jobs)
+            return native(names, count, jobs, results)
+
+        with mock.patch.object(qorvinta._native.lib, "qorvinta_identify_many", spy):
+            for jobs in (2**31 - 1, 2**32, 2**32 + 1, 2**64):
+                with self.subTest(jobs=jobs):
+                    results = qorvinta.identify_many(self.names, jobs=jobs)
+                    self.assertEqual([r.kind for r in results], self.expected)
+        self.assertEqual(passed, [2**31 - 1, 2**32 - 1, 2**32 - 1, 2**32 - 1])
 
     def test_empty_list_and_bad_jobs(self):
         self.assertEqual(qorvinta.identify_many([]), [])

@@ -42,11 +42,12 @@ def make_tree(root: bytes) -> None:
 
 def cli_kinds(tree: bytes) -> dict:
     out = subprocess.run(
-        [IDENTIFY, "--kind", "-r", tree], check=True, capture_output=True, timeout=60
+        [IDENTIFY, "--kind", "--print0", "-r", tree], check=True, capture_output=True, timeout=60
     ).stdout
     kinds = {}
-    for line in out.splitlines():
-        kind, name = line.split(b"\t", 1)
+    # Records that end in NUL carry the names as they are; lines show them escaped.
+    for record in out.split(b"\0")[:-1]:
+        kind, name = record.split(b"\t", 1)
         kinds[os.path.relpath(name, tree)] = int(kind)
     return kinds
 

@@ -46,6 +46,7 @@ struct ChildSetup {
   bool close_stdin = false;      // start with standard input closed
   rlim_t max_open_files = 0;     // a lower limit on open descriptors; 0 leaves it
   rlim_t max_file_size = 0;      // a limit on the size of a file written (SIGXFSZ ignored)
+  rlim_t max_memory = 0;         // a limit on the address space, in bytes; 0 leaves it
   unsigned time_limit = 0;       // seconds until the child is killed (an alarm); 0: none
   std::string working_folder{};  // empty: this process's own
   // Variables set in the child, or unset where there is no value.
@@ -202,6 +203,10 @@ class ChildProcess {
       if (setup.max_open_files != 0) {
         const rlimit limit{setup.max_open_files, setup.max_open_files};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) fail("cannot limit the open files");
+      }
+      if (setup.max_memory != 0) {
+        const rlimit limit{setup.max_memory, setup.max_memory};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) fail("cannot limit the address space");
       }
       if (setup.max_file_size != 0) {
         ::signal(SIGXFSZ, SIG_IGN);
