@@ -176,8 +176,9 @@ class XSessionTest : public ::testing::Test {
 
   // The server picks a free display and writes its number into a pipe once it takes clients.
   // Without -noreset it would start afresh (and compile its keymap again) each time its last
-  // client leaves: every probe made before the window manager runs is that last client, and on
-  // a loaded machine a reset can outlast each probe's patience, so that none is ever answered.
+  // client leaves: every probe made before the window manager runs is that last client. On a
+  // loaded machine a reset can outlast each probe's patience, and a compile that fails there (a
+  // fork refused, say) ends the server for good.
   void StartServer() {
     int number_pipe[2];
     ASSERT_EQ(::pipe2(number_pipe, O_CLOEXEC), 0);
@@ -213,9 +214,10 @@ class XSessionTest : public ::testing::Test {
     WaitUntil(StartLimit, [&] {
       managed = RunClient({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
                 std::string::npos;
-      return managed || !window_manager->Running();
+      return managed || !window_manager->Running() || !server->Running();
     });
-    ASSERT_TRUE(managed) << "openbox did not start: " << window_manager->Err();
+    ASSERT_TRUE(managed) << "openbox did not start: " << window_manager->Err()
+                         << (server->Running() ? "" : "\nXvfb ended: " + server->Err());
   }
 
   // The first line read from the descriptor (without its end), or "" when the writer went
