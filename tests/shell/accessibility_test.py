@@ -3,10 +3,11 @@ a name for every control of every window, the labels' texts for the boxes under 
 in the open dialog every file of the stored folder, hidden ones included.
 
 Usage: accessibility_test.py PROGRAM. Runs itself under a D-Bus session of its own; exits 77
-(skipped) where Xvfb, openbox, xdotool, dbus-run-session or pyatspi are missing.
+(skipped) where Xvfb, openbox, xdotool, xprop, dbus-run-session or pyatspi are missing.
 """
 
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -30,7 +31,7 @@ def skip(why):
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: accessibility_test.py PROGRAM")
-    for tool in ("Xvfb", "openbox", "xdotool"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop"):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed")
     if "DBUS_SESSION_BUS_ADDRESS" not in os.environ or "QORVINTA_A11Y_SESSION" not in os.environ:
@@ -85,8 +86,13 @@ class Session:
         return process
 
     def xdo(self, *args, timeout=10):
-        return subprocess.run(["xdotool", *args], env=self.env, timeout=timeout,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        """True when xdotool succeeded in time."""
+        try:
+            return subprocess.run(["xdotool", *args], env=self.env, timeout=timeout,
+                                  stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
 
     def run(self):
         try:
@@ -102,34 +108,56 @@ class Session:
             self.failures.append(str(failure))
             print(f"FAIL: {failure}")
         finally:
+            # Ended as a user's session ends, so that the server takes its socket away; killed
+            # only when it does not go.
             for process in reversed(self.processes):
                 if process.poll() is None:
-                    process.kill()
-                    process.wait()
+                    process.terminate()
+                    try:
+                        process.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        process.wait()
         if self.failures:
             return 1
         print("every control named")
         return 0
 
     def start_display(self):
+        """Xvfb picks a free display and writes its number into a pipe once it takes clients.
+
+        Without -noreset the server starts afresh, and compiles its keymap again, each time its
+        last client leaves; before the window manager runs, every probe is that last client. On
+        a loaded machine such a reset takes longer than a probe waits, and a compile that fails
+        there (a fork refused, say) ends the server for good.
+        """
         read, write = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp"], "xvfb.log", pass_fds=(write,))
+        server = self.start(["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0",
+                             "1024x768x24", "-nolisten", "tcp"], "xvfb.log", pass_fds=(write,))
         os.close(write)
-        number = os.read(read, 16).decode().strip()
+        number = read_line(read, seconds=60).strip()
         os.close(read)
         if not number:
-            raise Failure("Xvfb did not start")
+            raise Failure("Xvfb did not start: " + self.log("xvfb.log"))
         self.env["DISPLAY"] = ":" + number
-        if not self.wait_for(lambda: self.root_property("_NET_SUPPORTED") is not None):
+        if not self.wait_for(lambda: self.xdo("getdisplaygeometry") or server.poll() is not None):
             raise Failure("no X server on " + self.env["DISPLAY"])
+        self.expect_running(server, "Xvfb", "xvfb.log")
         window_manager = self.start(["openbox"], "openbox.log")
-        if not self.wait_for(lambda: b"window id" in (self.root_property(
-                "_NET_SUPPORTING_WM_CHECK") or b"") or window_manager.poll() is not None):
+        if not self.wait_for(lambda: b"window id" in (
+                self.root_property("_NET_SUPPORTING_WM_CHECK") or b"")
+                or window_manager.poll() is not None or server.poll() is not None):
             raise Failure("openbox did not start in time")
-        if window_manager.poll() is not None:
-            with open(os.path.join(self.work, "openbox.log"), "rb") as log:
-                raise Failure("openbox ended: " + log.read().decode(errors="replace"))
+        self.expect_running(server, "Xvfb", "xvfb.log")
+        self.expect_running(window_manager, "openbox", "openbox.log")
+
+    def expect_running(self, process, name, log):
+        if process.poll() is not None:
+            raise Failure(f"{name} ended: " + self.log(log))
+
+    def log(self, name):
+        with open(os.path.join(self.work, name), "rb") as text:
+            return text.read().decode(errors="replace")
 
     def root_property(self, name):
         """The root window's property as xprop prints it; None while the server is not up."""
@@ -248,6 +276,20 @@ class Session:
         self.check(os.listdir(config) == [], f"written into the user's settings: {os.listdir(config)}")
         self.check(not os.path.exists(os.path.join(self.env["HOME"], ".config")),
                    "written into ~/.config")
+
+
+def read_line(fd, seconds):
+    """The first line written into the descriptor, or "" when the writer went without one or
+    did not write it in time."""
+    text = b""
+    until = time.monotonic() + seconds
+    while b"\n" not in text:
+        ready, _, _ = select.select([fd], [], [], max(0.0, until - time.monotonic()))
+        chunk = os.read(fd, 64) if ready else b""
+        if not chunk:
+            return ""
+        text += chunk
+    return text.split(b"\n", 1)[0].decode(errors="replace")
 
 
 def find_application(name):

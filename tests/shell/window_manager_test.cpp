@@ -18,8 +18,8 @@ class WindowManagerTest : public testing::XSessionTest {
     TIniFile(Ini()).WriteInteger("Location", "left", left);
   }
   void Quit() {
-    ASSERT_TRUE(Xdo("windowactivate --sync " + std::to_string(MainWindow())));
-    ASSERT_TRUE(Xdo("key --delay 200 alt+f x"));
+    ASSERT_TRUE(Xdo({"windowactivate", "--sync", std::to_string(MainWindow())}));
+    ASSERT_TRUE(Xdo({"key", "--delay", "200", "alt+f", "x"}));
     EXPECT_EQ(WaitForProgram(), 0);
   }
   static bool WhollyOnScreen(const Frame& f) {
@@ -63,8 +63,8 @@ TEST_F(WindowManagerTest, MaximiseAndRestoreReturnTheExactGeometry) {
   ASSERT_TRUE(before);
   ASSERT_EQ(*before, (Frame{80, 120, 462, 233}));
   auto press_maximise = [&](const Frame& f) {
-    return Xdo("mousemove --sync " + std::to_string(f.x + f.width - 28) + " " +
-               std::to_string(f.y + 10) + " click 1");
+    return Xdo({"mousemove", "--sync", std::to_string(f.x + f.width - 28), std::to_string(f.y + 10),
+                "click", "1"});
   };
 
   ASSERT_TRUE(press_maximise(*before));
@@ -89,9 +89,9 @@ TEST_F(WindowManagerTest, MaximiseAndRestoreReturnTheExactGeometry) {
 // only (no minimise, no maximise, no resizing).
 TEST_F(WindowManagerTest, TheAboutBoxIsCentredByItsOuterSizeAndAsksForTitleAndCloseOnly) {
   StartProgram();
-  ASSERT_TRUE(Xdo("windowactivate --sync " + std::to_string(MainWindow())));
-  ASSERT_TRUE(Xdo("key --delay 200 alt+h a"));
-  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^バージョン情報$'"));
+  ASSERT_TRUE(Xdo({"windowactivate", "--sync", std::to_string(MainWindow())}));
+  ASSERT_TRUE(Xdo({"key", "--delay", "200", "alt+h", "a"}));
+  ASSERT_TRUE(Xdo({"search", "--sync", "--onlyvisible", "--name", "^バージョン情報$"}));
   const unsigned long about = Window("^バージョン情報$");
   const std::optional<Frame> frame = FrameOf(about);
   ASSERT_TRUE(frame);
@@ -109,7 +109,7 @@ TEST_F(WindowManagerTest, TheAboutBoxIsCentredByItsOuterSizeAndAsksForTitleAndCl
       << hints;
   EXPECT_EQ(functions & 0x18u, 0u) << hints;
   EXPECT_EQ(decorations & 0x60u, 0u) << hints;
-  ASSERT_TRUE(Xdo("key Return"));  // OK
+  ASSERT_TRUE(Xdo({"key", "Return"}));  // OK
   Quit();
 }
 
@@ -123,14 +123,14 @@ TEST_F(WindowManagerTest, ASearchFolderLongerThan255BytesIsStoredWhole) {
   fs::create_directories(child);
   StartProgram();
   TIniFile(Ini()).WriteString("Dir", "Dir", parent + "/");
-  ASSERT_TRUE(Xdo("windowactivate --sync " + std::to_string(MainWindow())));
-  ASSERT_TRUE(Xdo("key --delay 200 alt+o d"));
-  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^検索ディレクトリの設定$'"));
+  ASSERT_TRUE(Xdo({"windowactivate", "--sync", std::to_string(MainWindow())}));
+  ASSERT_TRUE(Xdo({"key", "--delay", "200", "alt+o", "d"}));
+  ASSERT_TRUE(Xdo({"search", "--sync", "--onlyvisible", "--name", "^検索ディレクトリの設定$"}));
   // The list has the keys, on the stored folder; its only subfolder is the next row.
-  ASSERT_TRUE(Xdo("key --delay 300 Down Return"));
-  ASSERT_TRUE(Xdo("key --delay 300 alt+o"));  // &OK
-  ASSERT_TRUE(Xdo("search --sync --onlyvisible --name '^設定$'"));
-  ASSERT_TRUE(Xdo("key Return"));
+  ASSERT_TRUE(Xdo({"key", "--delay", "300", "Down", "Return"}));
+  ASSERT_TRUE(Xdo({"key", "--delay", "300", "alt+o"}));  // &OK
+  ASSERT_TRUE(Xdo({"search", "--sync", "--onlyvisible", "--name", "^設定$"}));
+  ASSERT_TRUE(Xdo({"key", "Return"}));
   EXPECT_EQ(TIniFile(Ini()).ReadString("Dir", "Dir", ""), child + "/");
   Quit();
 }

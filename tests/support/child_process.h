@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -52,6 +53,9 @@ struct ChildSetup {
   // Variables set in the child, or unset where there is no value.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
   bool own_process_group = false;  // Kill then reaches whatever the child starts too
+  // Descriptors of this process (above 2) that the program keeps, at the same numbers: the
+  // write end of a pipe through which a server says where it listens, for instance.
+  std::vector<int> kept_descriptors{};
 };
 
 // A child process: a function run after fork(), or a program. Output and errors are kept in
@@ -226,6 +230,12 @@ class ChildProcess {
       if (setup.out == Stdout::DevFull) ::dup2(full, 1);
       if (setup.out == Stdout::SameAsStderr) ::dup2(err_file, 1);
       if (setup.out == Stdout::Closed) ::close(1);
+      for (const int fd : setup.kept_descriptors) {
+        const int flags = fd > 2 ? ::fcntl(fd, F_GETFD) : -1;
+        if (flags < 0 || ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) != 0) {
+          fail("cannot keep descriptor " + std::to_string(fd));
+        }
+      }
       if (drop_privileges &&
           (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)) {
         fail("cannot become nobody");
@@ -294,6 +304,29 @@ class ChildProcess {
   std::string start_failure_;
   std::optional<ProcessResult> result_;
 };
+
+// True when PATH leads to a program of that name that can be run.
+inline bool OnPath(const std::string& program) {
+  if (program.empty() || program.find('/') != std::string::npos) return false;
+  const char* path = ::getenv("PATH");
+  if (path == nullptr) return false;
+  const std::string folders = path;
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    // An empty entry stands for the current folder.
+    const std::string folder = end == start ? "." : folders.substr(start, end - start);
+    const std::filesystem::path candidate = std::filesystem::path(folder) / program;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
 
 // Runs body in a child process and waits for it.
 inline ProcessResult RunChild(const std::function<int()>& body, const ChildSetup& setup = {}) {
