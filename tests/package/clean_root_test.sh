@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs inside a throwaway Debian root (package_test.sh makes it with mmdebstrap), beside the
-# packages in /tmp/qorvinta: the command line alone pulls no Qt, the Python module alone
-# imports, everything installs over the previous build (previous/), a user's settings
-# outlive the purge, and the purge leaves the root as it was.
+# packages in /tmp/qorvinta: the command line alone pulls no Qt, also with what it
+# recommends, and guesses from the shared MIME database with them and without; the Python
+# module alone imports; everything installs over the previous build (previous/); a user's
+# settings outlive the purge, and the purge leaves the root as it was.
 set -euo pipefail
 cd /tmp/qorvinta
 export DEBIAN_FRONTEND=noninteractive
@@ -38,13 +39,36 @@ mkdir -p /root/.config/qorvinta
 printf '[Version]\nver=2.13\n' >/root/.config/qorvinta/QORVINTA.INI
 snapshot >/tmp/before
 printf 'plain text\n' >/tmp/memo.txt
+printf '\032\001terminfo' >/tmp/terminal
+installed() { dpkg-query -W -f '${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'; }
+no_qt() {  # what was just installed
+  local qt
+  qt=$(dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' |
+    grep -E '^(libqt6|qt6-|fonts-)' || true)
+  [[ -z $qt ]] || fail "$1 pulls in $(echo $qt)"
+}
+guess_of_terminal() { qorvinta-identify --guess --mime-type /tmp/terminal; }
+
+# As a user installs it (apt install ./qorvinta-identify_*.deb): with what it recommends,
+# which apt installs by default (mmdebstrap's root turns that off). Its MIME package reaches
+# the database through shared-mime-info's trigger.
+apt-get install -y -qq --install-recommends ./qorvinta-identify_*.deb >/dev/null
+no_qt "qorvinta-identify with its recommendations"
+[[ $(guess_of_terminal) == "/tmp/terminal: application/x-terminfo" ]] ||
+  fail "qorvinta-identify --guess does not know the types of its MIME package: $(guess_of_terminal)"
+purge_all
+same_as_before "installing and purging the command line with its recommendations"
 
 install ./qorvinta-identify_*.deb
-qt=$(dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' |
-  grep -E '^(libqt6|qt6-|fonts-)' || true)
-[[ -z $qt ]] || fail "qorvinta-identify alone pulls in $(echo $qt)"
+no_qt "qorvinta-identify alone"
 [[ $(qorvinta-identify --label /tmp/memo.txt) == "/tmp/memo.txt: text" ]] ||
   fail "qorvinta-identify in the clean root"
+if installed libglib2.0-0; then
+  echo "GLib is installed: the guess without it is not checked"
+else
+  [[ $(guess_of_terminal) == "/tmp/terminal: application/octet-stream" ]] ||
+    fail "qorvinta-identify --guess without GLib"
+fi
 
 install ./libqorvinta1_*.deb ./python3-qorvinta_*.deb
 /usr/bin/python3 -c 'import qorvinta; assert qorvinta.identify("/tmp/memo.txt").label == "text"' ||

@@ -52,6 +52,16 @@ field python3-qorvinta Suggests | names_of | grep -qxF python3-distributed ||
   fail "libqorvinta-dev does not depend on its own libqorvinta1"
 [[ $(field qorvinta-identify Replaces) == *"qorvinta (<< "* ]] ||
   fail "qorvinta-identify does not take over the command line's files from qorvinta"
+# GIO is loaded at run time: the command line and the library work without GLib, and guess
+# from the shared MIME database where it is installed.
+for package in qorvinta-identify libqorvinta1; do
+  field "$package" Depends | names_of | grep -E '^(libglib|shared-mime-info)' &&
+    fail "$package depends on GLib or the MIME database, which it loads only when there"
+  for recommended in libglib2.0-0 shared-mime-info; do
+    field "$package" Recommends | names_of | grep -qxF "$recommended" ||
+      fail "$package does not recommend $recommended"
+  done
+done
 
 expect_files() {  # package, then the files it must hold
   local package=$1 file
@@ -67,8 +77,21 @@ expect_files qorvinta usr/bin/qorvinta usr/share/applications/qorvinta.desktop \
   usr/share/bash-completion/completions/qorvinta usr/share/icons/hicolor/scalable/apps/qorvinta.svg \
   usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/qorvinta.png
 expect_files qorvinta-identify usr/bin/qorvinta-identify usr/share/man/man1/qorvinta-identify.1.gz \
-  usr/share/man/ja/man1/qorvinta-identify.1.gz usr/share/bash-completion/completions/qorvinta-identify
+  usr/share/man/ja/man1/qorvinta-identify.1.gz usr/share/bash-completion/completions/qorvinta-identify \
+  usr/share/mime/packages/qorvinta.xml
+cmp -s mime/qorvinta.xml "$work/qorvinta-identify/usr/share/mime/packages/qorvinta.xml" ||
+  fail "qorvinta-identify's MIME package differs from mime/qorvinta.xml"
+# The database itself is built on the installed system by shared-mime-info's trigger: a
+# package that ships a part of it overwrites what the trigger made.
+grep '^\./usr/share/mime/' "$work"/*.files | grep -v ':\./usr/share/mime/packages/' &&
+  fail "a package holds files of the generated MIME database"
 expect_files libqorvinta1 "usr/lib/$multiarch/libqorvinta.so.1"
+soname_target=$(readlink "$work/libqorvinta1/usr/lib/$multiarch/libqorvinta.so.1" || true)
+if [[ $soname_target == libqorvinta.so.1.* ]]; then
+  expect_files libqorvinta1 "usr/lib/$multiarch/$soname_target"
+else
+  fail "libqorvinta.so.1 is no link to the library beside it (it names '$soname_target')"
+fi
 expect_files libqorvinta-dev usr/include/qorvinta.h "usr/lib/$multiarch/libqorvinta.so" \
   "usr/lib/$multiarch/pkgconfig/qorvinta.pc" "usr/lib/$multiarch/cmake/qorvinta/qorvinta-config.cmake" \
   "usr/lib/$multiarch/cmake/qorvinta/qorvinta-config-version.cmake"
