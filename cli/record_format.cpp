@@ -89,7 +89,10 @@ void AppendRecord(std::string& out, OutputForm form, bool brief, std::string_vie
     out.append(guess != nullptr ? std::string_view(guess->mime) : MimeTypeForKind(kind));
   } else {
     out.append(IdentifySentence(kind));
-    if (guess != nullptr) out.append(" (").append(guess->description).append(")");
+    // Without the database's descriptions (no GIO) there is nothing to add.
+    if (guess != nullptr && !guess->description.empty()) {
+      out.append(" (").append(guess->description).append(")");
+    }
   }
 }
 

@@ -27,7 +27,7 @@ case "${1:-}" in
     # debian/control's Build-Depends (dpkg-checkbuilddeps holds the build to them).
     packages=(
       dpkg-dev debhelper dh-python pybuild-plugin-pyproject python3-all python3-setuptools
-      cmake ninja-build pkgconf qt6-base-dev
+      cmake ninja-build pkgconf qt6-base-dev libglib2.0-dev
     )
     ;;
   package-test) packages=(lintian autopkgtest mmdebstrap desktop-file-utils appstream file) ;;

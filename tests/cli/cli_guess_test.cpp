@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_format.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -81,6 +82,19 @@ TEST_F(CliGuessTest, JsonLinesAddAGuessObject) {
                 "\"guess\":{\"mime\":\"image/png\",\"description\":\"PNG 画像\"}}\n");
   // Only kind 0 gets a guess.
   EXPECT_EQ(Run({"--guess", "--jsonl", text}).out.find("guess"), std::string::npos);
+}
+
+// A guess without a description (the database's descriptions are not at hand, as without
+// GIO) adds no empty parentheses to the sentence.
+TEST(CliGuessRecordTest, AGuessWithoutDescriptionAddsNothingToTheSentence) {
+  const MimeGuess bare{"application/octet-stream", ""};
+  std::string record;
+  AppendRecord(record, OutputForm::Sentence, true, "x", KindOther, NameShown::Escaped, &bare);
+  EXPECT_EQ(record, "これはその他のファイルです。");
+  const MimeGuess described{"image/png", "PNG image"};
+  record.clear();
+  AppendRecord(record, OutputForm::Sentence, true, "x", KindOther, NameShown::Escaped, &described);
+  EXPECT_EQ(record, "これはその他のファイルです。 (PNG image)");
 }
 
 // Without --guess every form is what it was: the database is not asked.

@@ -198,8 +198,16 @@ class Session:
         raise Failure("the program is not on the accessibility bus")
 
     def window(self, app, title, keys):
-        main = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^コルビンタ$"],
-                              env=self.env, capture_output=True, text=True, timeout=10)
+        # The main window may be unmapped for a moment while the dialog before closes: wait
+        # for it rather than take an empty answer.
+        try:
+            main = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                   "^コルビンタ$"], env=self.env, capture_output=True,
+                                  text=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the main window did not show before {title}")
+        if not main.stdout.split():
+            raise Failure(f"the main window did not show before {title}")
         self.xdo("windowactivate", "--sync", main.stdout.split()[0])
         self.xdo("key", "--delay", "200", *keys)
         if not self.xdo("search", "--sync", "--onlyvisible", "--name", f"^{title}$"):
@@ -263,8 +271,16 @@ class Session:
         self.xdo("key", "Escape")
 
     def quit(self):
-        main = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^コルビンタ$"],
-                              env=self.env, capture_output=True, text=True, timeout=10)
+        # The main window may be unmapped for a moment while the dialog before closes: wait
+        # for it rather than take an empty answer.
+        try:
+            main = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                   "^コルビンタ$"], env=self.env, capture_output=True,
+                                  text=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the main window did not show before {title}")
+        if not main.stdout.split():
+            raise Failure(f"the main window did not show before {title}")
         self.xdo("windowactivate", "--sync", main.stdout.split()[0])
         self.xdo("key", "--delay", "200", "alt+f", "x")
         try:
