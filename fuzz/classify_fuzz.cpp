@@ -1,6 +1,6 @@
 // The classifier on arbitrary bytes: never a crash, and the block scan of a compound file
 // gives exactly what the classic 2500-byte chunk loop gives, whatever the block size and with
-// either search for the markers.
+// every search for the markers this processor runs.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const FoundRows expected = testing::ReferenceChunkScan(file);
   std::vector<std::uint8_t> buffer(4096 + (control >> 1) * 97);
-  for (const PrefixSearch search : {PrefixSearch::Fastest, PrefixSearch::Portable}) {
+  for (const MarkerSearch search : AvailableMarkerSearches()) {
     if (!files.Open("f")) std::abort();
     const std::optional<FoundRows> fast = ScanCompoundFile(files, buffer, search);
     files.Close();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -20,7 +21,7 @@ using testing::Placed;
 using testing::Put;
 using testing::ReferenceChunkScan;
 
-FoundRows ScanWith(const Bytes& file, std::size_t buffer_size, PrefixSearch search) {
+FoundRows ScanWith(const Bytes& file, std::size_t buffer_size, MarkerSearch search) {
   FakeFileReader files;
   files.files["f"] = file;
   EXPECT_TRUE(files.Open("f"));
@@ -30,11 +31,26 @@ FoundRows ScanWith(const Bytes& file, std::size_t buffer_size, PrefixSearch sear
   return found.value_or(0xFFFF);
 }
 
-// The block scan with both prefix searches, which must agree.
+const char* NameOf(MarkerSearch search) {
+  switch (search) {
+    case MarkerSearch::Avx2:
+      return "avx2";
+    case MarkerSearch::Sse2:
+      return "sse2";
+    case MarkerSearch::Portable:
+      return "portable";
+    default:
+      return "fastest";
+  }
+}
+
+// The block scan with every search this processor runs, which must agree.
 FoundRows FastScan(const Bytes& file, std::size_t buffer_size = ScanBufferSize) {
-  const FoundRows fastest = ScanWith(file, buffer_size, PrefixSearch::Fastest);
-  EXPECT_EQ(ScanWith(file, buffer_size, PrefixSearch::Portable), fastest)
-      << "the portable search differs, buffer " << buffer_size;
+  const FoundRows fastest = ScanWith(file, buffer_size, MarkerSearch::Fastest);
+  for (const MarkerSearch search : AvailableMarkerSearches()) {
+    EXPECT_EQ(ScanWith(file, buffer_size, search), fastest)
+        << "the " << NameOf(search) << " search differs, buffer " << buffer_size;
+  }
   return fastest;
 }
 
@@ -56,6 +72,20 @@ Bytes RepeatedBody(std::size_t size, std::string_view unit) {
     bytes[i] = static_cast<std::uint8_t>(unit[(i - from) % unit.size()]);
   }
   return bytes;
+}
+
+// The reference tests run every search only if the list names each one this processor has.
+TEST(CompoundScan, EverySearchOfTheProcessorIsListed) {
+  const std::span<const MarkerSearch> searches = AvailableMarkerSearches();
+  const auto listed = [&](MarkerSearch search) {
+    return std::find(searches.begin(), searches.end(), search) != searches.end();
+  };
+  EXPECT_TRUE(listed(MarkerSearch::Portable));
+  EXPECT_FALSE(listed(MarkerSearch::Fastest));
+#if defined(__x86_64__)
+  EXPECT_TRUE(listed(MarkerSearch::Sse2));
+  EXPECT_EQ(listed(MarkerSearch::Avx2), __builtin_cpu_supports("avx2") != 0);
+#endif
 }
 
 TEST(CompoundScan, MarkerCases) {
@@ -126,16 +156,14 @@ TEST(CompoundScan, BoundariesMatchTheChunkLoop) {
 // boundaries.
 TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
   const std::string_view bodies[] = {
-      "M",
-      "Microsoft X",
-      "Microsoft Wor",
-      "Microsoft Exce",
-      "Microsoft ",
+      "M", "Microsoft X", "Microsoft Wor", "Microsoft Exce", "Microsoft ",
       "MMMMMMMMM         ",  // first and tenth byte of the prefix at every other start
-      "Microsoft Exc Microsoft Wo",
-      "MicrosoftWord",
+      "Microsoft Exc Microsoft Wo", "MicrosoftWord",
       "Macrosoft Word ",  // prefix wrong only between its first and last byte
       "Microsoxt Excel",
+      // First and last byte right at most start positions of a group: the full group compare
+      "MMMMMMMMMMMMMddddddddddddd", "MMMMMMMMMMMMMMllllllllllllll", "MicrXYd",
+      "MxxxxxxxxxxxxdM",  // one candidate in every fourteen positions
   };
   for (const std::string_view body : bodies) {
     for (const std::size_t buffer_size : {std::size_t{4096}, std::size_t{4099}, ScanBufferSize}) {
@@ -161,7 +189,8 @@ TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
 // A marker at every alignment after a long stretch of first bytes or near-misses, where the
 // scan moves in steps of several positions.
 TEST(CompoundScan, MarkerAtEveryPositionAfterNearMisses) {
-  for (const std::string_view body : {"M", "MMMMMMMMM         ", "Microsoft Wor"}) {
+  for (const std::string_view body :
+       {"M", "MMMMMMMMM         ", "Microsoft Wor", "MMMMMMMMMMMMMddddddddddddd"}) {
     const Bytes plain = RepeatedBody(9000, body);
     for (std::size_t at = 2600; at < 2600 + 300; ++at) {
       for (const std::string_view marker : {Word, Excel}) {
