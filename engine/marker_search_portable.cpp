@@ -25,8 +25,7 @@ inline std::uint64_t EqualBytes(std::uint64_t x, char c) {
   return ~(((t & Low7) + Low7) | t) & High;
 }
 
-// In a word of top bits, one a lane: the lowest lane marked, the top bit of a lane and the
-// word without its lowest lane.
+// The lowest lane marked in a word that marks lanes by their top bit.
 inline int LowestLane(std::uint64_t bits) {
   if constexpr (std::endian::native == std::endian::little) {
     return std::countr_zero(bits) / 8;
@@ -34,61 +33,21 @@ inline int LowestLane(std::uint64_t bits) {
     return std::countl_zero(bits) / 8;
   }
 }
-inline std::uint64_t HighBitOfLane(int lane) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return std::uint64_t{0x80} << (8 * lane);
-  } else {
-    return std::uint64_t{0x80} << (8 * (7 - lane));
-  }
-}
-inline std::uint64_t WithoutLowestLane(std::uint64_t bits) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return bits & (bits - 1);
-  } else {
-    return bits & ~(std::uint64_t{1} << (63 - std::countl_zero(bits)));
-  }
-}
 
-// Lanes of the eight start positions from p where the markers start, compared in full.
-inline void CompareWord(const std::uint8_t* p, std::uint64_t& word_lanes,
-                        std::uint64_t& excel_lanes) {
-  std::uint64_t prefix = EqualBytes(Load(p), Prefix[0]);
-  for (std::size_t i = 1; i < Prefix.size(); ++i) prefix &= EqualBytes(Load(p + i), Prefix[i]);
-  word_lanes = prefix;
-  for (std::size_t i = Prefix.size(); i < WordMarker.size(); ++i) {
-    word_lanes &= EqualBytes(Load(p + i), WordMarker[i]);
+// Fewer than eight positions from a position that holds a marker, no position is a
+// candidate: none of the marker's bytes after its first is the first byte, and none stands
+// where a position before would need its last byte. So a word with two candidates or more
+// holds no marker, and no word costs more than one compare.
+constexpr bool NoCandidateNear(std::string_view marker) {
+  for (std::size_t d = 1; d < Lanes; ++d) {
+    if (marker[d] == First) return false;  // the position d after
+    // The position d before needs its last byte of a marker inside this one.
+    if (WordLast - d < marker.size() && marker[WordLast - d] == WordMarker.back()) return false;
+    if (ExcelLast - d < marker.size() && marker[ExcelLast - d] == ExcelMarker.back()) return false;
   }
-  excel_lanes = prefix;
-  for (std::size_t i = Prefix.size(); i < ExcelMarker.size(); ++i) {
-    excel_lanes &= EqualBytes(Load(p + i), ExcelMarker[i]);
-  }
+  return true;
 }
-
-// Takes the hits among the candidates of the eight start positions from p that lie before
-// the end of the window (which a hit may move).
-inline void TestCandidates(ScanWindow& window, const std::uint8_t* p, std::uint64_t candidates) {
-  if (!TooManyOneByOne(candidates)) {
-    for (std::uint64_t bits = candidates; bits != 0; bits = WithoutLowestLane(bits)) {
-      const std::uint8_t* at = p + LowestLane(bits);
-      if (at >= window.end) return;
-      if (const FoundRows rows = MarkersAt(at)) TakeHit(window, at, rows);
-    }
-    return;
-  }
-  std::uint64_t word_lanes = 0;
-  std::uint64_t excel_lanes = 0;
-  CompareWord(p, word_lanes, excel_lanes);
-  for (std::uint64_t bits = word_lanes | excel_lanes; bits != 0; bits = WithoutLowestLane(bits)) {
-    const int lane = LowestLane(bits);
-    const std::uint8_t* at = p + lane;
-    if (at >= window.end) return;
-    const std::uint64_t top = HighBitOfLane(lane);
-    FoundRows rows = 0;
-    if (word_lanes & top) rows |= RowBit(WordScanRow);
-    if (excel_lanes & top) rows |= RowBit(ExcelScanRow);
-    TakeHit(window, at, rows);
-  }
-}
+static_assert(NoCandidateNear(WordMarker) && NoCandidateNear(ExcelMarker));
 
 // After this many words in a row without the first byte, the C library's memchr skips on.
 constexpr int WordsBeforeSkipping = 4;
@@ -113,7 +72,12 @@ void SearchPortable(ScanWindow& window, const std::uint8_t* from) {
     empty_words = 0;
     const std::uint64_t candidates = first & (EqualBytes(Load(p + WordLast), WordMarker.back()) |
                                               EqualBytes(Load(p + ExcelLast), ExcelMarker.back()));
-    if (candidates != 0) TestCandidates(window, p, candidates);
+    // One candidate, or none: see NoCandidateNear.
+    if (candidates != 0 && (candidates & (candidates - 1)) == 0) {
+      const std::uint8_t* at = p + LowestLane(candidates);
+      if (at >= window.end) return;
+      if (const FoundRows rows = MarkersAt(at)) TakeHit(window, at, rows);
+    }
     p += Lanes;
   }
   for (; p < window.end; ++p) {

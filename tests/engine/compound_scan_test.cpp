@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/read_kind.h"
 #include "tests/support/byte_fixtures.h"
@@ -189,14 +191,70 @@ TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
 // A marker at every alignment after a long stretch of first bytes or near-misses, where the
 // scan moves in steps of several positions.
 TEST(CompoundScan, MarkerAtEveryPositionAfterNearMisses) {
+  // A first byte, then more than a block of positions without one.
+  const std::string sparse = "M" + std::string(150, '\x01');
   for (const std::string_view body :
-       {"M", "MMMMMMMMM         ", "Microsoft Wor", "MMMMMMMMMMMMMddddddddddddd"}) {
+       {std::string_view("M"), std::string_view("MMMMMMMMM         "),
+        std::string_view("Microsoft Wor"), std::string_view("MMMMMMMMMMMMMddddddddddddd"),
+        std::string_view(sparse)}) {
     const Bytes plain = RepeatedBody(9000, body);
     for (std::size_t at = 2600; at < 2600 + 300; ++at) {
       for (const std::string_view marker : {Word, Excel}) {
         const Bytes bytes = Placed(plain, at, marker);
         ASSERT_EQ(FastScan(bytes, ScanBufferSize), ReferenceChunkScan(bytes))
             << body << " at " << at;
+      }
+    }
+  }
+}
+
+// Each marker wrong in one byte, or cut short, after start positions that pass the
+// candidate test in bulk: a full compare of a group that skips any byte of a marker takes a
+// near miss for a hit.
+TEST(CompoundScan, NearMissesWrongInEachByteMatchTheChunkLoop) {
+  const std::string dense = "MMMMMMMMMMMMMddddddddddddd";
+  std::vector<std::string> bodies;
+  for (const std::string_view marker : {Word, Excel}) {
+    for (std::size_t i = 0; i < marker.size(); ++i) {
+      std::string miss(marker);
+      miss[i] = '?';
+      bodies.push_back(dense + miss);
+      bodies.push_back(dense + std::string(marker.substr(0, i)));
+    }
+  }
+  for (const std::string& body : bodies) {
+    const Bytes plain = RepeatedBody(9000, body);
+    ASSERT_EQ(FastScan(plain), ReferenceChunkScan(plain)) << body;
+    for (std::size_t at = 2600; at < 2600 + 64; ++at) {
+      const Bytes bytes = Placed(plain, at, Excel);
+      ASSERT_EQ(FastScan(bytes), ReferenceChunkScan(bytes)) << body << " at " << at;
+    }
+  }
+}
+
+// Markers at every position near the end of a read block and of the file, after first
+// bytes everywhere or nowhere: the last groups of a window are tried one by one.
+TEST(CompoundScan, MarkersNearTheEndOfABlockMatchTheChunkLoop) {
+  for (const std::string_view body : {"M", "\x01"}) {
+    for (std::size_t size = 2200; size < 2300; size += 7) {
+      const Bytes plain = RepeatedBody(size, body);
+      for (std::size_t at = size - 90; at + 13 <= size; ++at) {
+        for (const std::string_view marker : {Word, Excel}) {
+          const Bytes bytes = Placed(plain, at, marker);
+          ASSERT_EQ(FastScan(bytes), ReferenceChunkScan(bytes)) << size << " at " << at;
+        }
+      }
+    }
+    // Blocks of 4096 bytes, of which the last 15 open the next block.
+    const Bytes plain = RepeatedBody(15000, body);
+    for (std::size_t block = 1; block <= 3; ++block) {
+      const std::size_t end = 2081 + block * (4096 - 15);
+      for (std::size_t at = end - 90; at < end + 20; ++at) {
+        for (const std::string_view marker : {Word, Excel}) {
+          const Bytes bytes = Placed(plain, at, marker);
+          ASSERT_EQ(FastScan(bytes, 4096), ReferenceChunkScan(bytes))
+              << "block " << block << " at " << at;
+        }
       }
     }
   }
