@@ -218,8 +218,9 @@ TEST(CompoundScan, NearMissesWrongInEachByteMatchTheChunkLoop) {
     for (std::size_t i = 0; i < marker.size(); ++i) {
       std::string miss(marker);
       miss[i] = '?';
-      bodies.push_back(dense + miss);
-      bodies.push_back(dense + std::string(marker.substr(0, i)));
+      // Odd lengths: the near miss falls on every lane of a group somewhere in the body.
+      bodies.push_back(miss + dense + "\x01");
+      bodies.push_back(dense + std::string(marker.substr(0, i)) + "\x01");
     }
   }
   for (const std::string& body : bodies) {
