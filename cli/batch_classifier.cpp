@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <system_error>
 
 #include "engine/read_kind.h"
 
@@ -35,10 +36,11 @@ void TakeOwnDescriptorTable() {
 BatchClassifier::BatchClassifier(unsigned jobs, Sink sink)
     : jobs_(jobs == 0 ? 1 : jobs),
       sink_(std::move(sink)),
+      batches_(std::make_unique<Batch[]>(Slots)),
       files_(PosixFileReader::FolderCache::On) {
-  for (Batch& batch : batches_) {
-    batch.names.resize(BatchSize);
-    batch.results.resize(BatchSize);
+  for (std::size_t i = 0; i < Slots; ++i) {
+    batches_[i].names.resize(BatchSize);
+    batches_[i].results.resize(BatchSize);
   }
 }
 
@@ -48,58 +50,88 @@ BatchClassifier::~BatchClassifier() {
     stopping_ = true;
   }
   work_.notify_all();
-  for (std::thread& t : workers_) t.join();
+  workers_.clear();  // joins them
 }
 
 void BatchClassifier::AddWorkers(std::size_t names) {
+  if (jobs_ == 1) return;
   const std::size_t useful = (names + ClaimSize - 1) / ClaimSize;
-  const std::size_t wanted = std::min<std::size_t>(jobs_, useful) - 1;
-  while (workers_.size() < wanted) workers_.emplace_back([this] { Work(); });
+  // A batch of one claim is classified at once on the caller's thread.
+  if (useful < 2 && workers_.empty()) return;
+  const std::size_t wanted = std::min<std::size_t>(jobs_, useful);
+  try {
+    while (workers_.size() < wanted) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Fewer workers still classify every name; with none, the caller's thread does.
+  }
 }
 
 void BatchClassifier::Add(std::string_view name) {
-  Batch& batch = SlotOf(submitted_);
-  batch.names[batch.count].assign(name);
-  if (++batch.count < BatchSize) return;
+  Batch& batch = SlotOf(submitted_.load(std::memory_order_relaxed));
+  const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
+  batch.names[count].assign(name);
+  batch.count.store(count + 1, std::memory_order_relaxed);
+  if (count + 1 < BatchSize) return;
   Submit();
-  // Without helpers nothing is gained by waiting; otherwise the next slot to fill must be
-  // free.
-  if (workers_.empty() || submitted_ - delivered_ == Slots) DeliverOldest();
+  if (workers_.empty()) {
+    DeliverOldest();
+    return;
+  }
+  DeliverFinished();
+  // The next slot to fill must be free.
+  if (submitted_.load(std::memory_order_relaxed) - delivered_ == Slots) DeliverOldest();
 }
 
 void BatchClassifier::Finish() {
-  if (SlotOf(submitted_).count != 0) Submit();
-  while (delivered_ != submitted_) DeliverOldest();
+  if (SlotOf(submitted_.load(std::memory_order_relaxed)).count.load() != 0) Submit();
+  while (delivered_ != submitted_.load(std::memory_order_relaxed)) DeliverOldest();
 }
 
 void BatchClassifier::Submit() {
-  const std::size_t count = SlotOf(submitted_).count;
-  AddWorkers(count);
-  {
-    std::lock_guard lock(mutex_);
-    ++submitted_;
+  AddWorkers(SlotOf(submitted_.load(std::memory_order_relaxed)).count.load());
+  // Publishes the batch's names and count. A worker about to sleep counts itself first and
+  // then looks at submitted_; this thread stores first and then looks at the count: one of
+  // the two sees the other's write.
+  submitted_.fetch_add(1, std::memory_order_seq_cst);
+  if (sleeping_.load(std::memory_order_seq_cst) != 0) {
+    { std::lock_guard lock(mutex_); }
+    work_.notify_all();
   }
-  work_.notify_all();
 }
 
-bool BatchClassifier::RunClaim(PosixFileReader& files, std::unique_lock<std::mutex>& lock,
-                               const std::uint64_t* only_batch) {
-  if (claiming_ == submitted_ || (only_batch != nullptr && claiming_ != *only_batch)) {
-    return false;
+bool BatchClassifier::RunClaim(PosixFileReader& files, std::uint64_t below) {
+  std::uint64_t position = next_.load(std::memory_order_relaxed);
+  std::uint64_t sequence = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  std::uint32_t count = 0;
+  for (;;) {
+    sequence = position / BatchSize;
+    if (sequence >= below) return false;
+    // A batch keeps its slot until every one of its names is classified: where the claim
+    // below succeeds, this was its count.
+    count = SlotOf(sequence).count.load(std::memory_order_acquire);
+    begin = static_cast<std::uint32_t>(position % BatchSize);
+    end = std::min<std::uint32_t>(begin + ClaimSize, count);
+    const std::uint64_t next = end == count ? (sequence + 1) * BatchSize : position - begin + end;
+    if (begin < end && next_.compare_exchange_weak(position, next, std::memory_order_acquire,
+                                                   std::memory_order_relaxed)) {
+      break;
+    }
+    if (begin >= end) {
+      // A stale look at a slot refilled since: look again.
+      position = next_.load(std::memory_order_relaxed);
+    }
   }
-  Batch& batch = SlotOf(claiming_);
-  const std::size_t begin = batch.claimed;
-  const std::size_t end = std::min(begin + ClaimSize, batch.count);
-  batch.claimed = end;
-  if (end == batch.count) ++claiming_;
-  lock.unlock();
-  for (std::size_t i = begin; i < end; ++i) {
+  Batch& batch = SlotOf(sequence);
+  for (std::uint32_t i = begin; i < end; ++i) {
     files.SetNextName(i + 1 < end ? &batch.names[i + 1] : nullptr);
     batch.results[i] = ClassifyOne(files, batch.names[i]);
   }
-  lock.lock();
-  batch.finished += end - begin;
-  if (batch.finished == batch.count) finished_.notify_all();
+  const std::uint32_t done = end - begin;
+  if (batch.finished.fetch_add(done, std::memory_order_acq_rel) + done == count) {
+    batch.finished.notify_all();  // the slot may hold another batch by now: a harmless wake
+  }
   return true;
 }
 
@@ -107,28 +139,50 @@ void BatchClassifier::Work() {
   TakeOwnDescriptorTable();
   // Destroyed before the thread ends: the files it keeps open are closed by then.
   PosixFileReader files(PosixFileReader::FolderCache::On);
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    work_.wait(lock, [&] { return stopping_ || claiming_ != submitted_; });
-    if (stopping_) return;
-    RunClaim(files, lock, nullptr);
+  while (!stopping_.load(std::memory_order_relaxed)) {
+    if (RunClaim(files, submitted_.load(std::memory_order_acquire))) continue;
+    std::unique_lock lock(mutex_);
+    sleeping_.fetch_add(1, std::memory_order_seq_cst);
+    work_.wait(lock, [&] {
+      return stopping_.load(std::memory_order_relaxed) ||
+             next_.load(std::memory_order_seq_cst) / BatchSize <
+                 submitted_.load(std::memory_order_seq_cst);
+    });
+    sleeping_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 
 void BatchClassifier::DeliverOldest() {
-  const std::uint64_t oldest = delivered_;
-  Batch& batch = SlotOf(oldest);
-  {
-    // Help with the batch whose results are wanted next, then wait for the helpers' last
-    // names of it.
-    std::unique_lock lock(mutex_);
-    while (RunClaim(files_, lock, &oldest)) {
+  Batch& batch = SlotOf(delivered_);
+  if (workers_.empty()) {
+    while (RunClaim(files_, delivered_ + 1)) {
     }
-    finished_.wait(lock, [&] { return batch.finished == batch.count; });
   }
-  for (std::size_t i = 0; i < batch.count; ++i) sink_(batch.names[i], batch.results[i]);
-  std::lock_guard lock(mutex_);
-  batch.count = batch.claimed = batch.finished = 0;
+  const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
+  for (std::uint32_t done = batch.finished.load(std::memory_order_acquire); done != count;
+       done = batch.finished.load(std::memory_order_acquire)) {
+    batch.finished.wait(done, std::memory_order_acquire);
+  }
+  HandOver(batch);
+  DeliverFinished();
+}
+
+void BatchClassifier::DeliverFinished() {
+  while (delivered_ != submitted_.load(std::memory_order_relaxed)) {
+    Batch& batch = SlotOf(delivered_);
+    if (batch.finished.load(std::memory_order_acquire) !=
+        batch.count.load(std::memory_order_relaxed)) {
+      return;
+    }
+    HandOver(batch);
+  }
+}
+
+void BatchClassifier::HandOver(Batch& batch) {
+  const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
+  for (std::uint32_t i = 0; i < count; ++i) sink_(batch.names[i], batch.results[i]);
+  batch.finished.store(0, std::memory_order_relaxed);
+  batch.count.store(0, std::memory_order_relaxed);
   ++delivered_;
 }
 

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tests/support/byte_fixtures.h"
+#include "tests/support/run_within.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
@@ -38,6 +40,8 @@ Results ClassifyAll(unsigned jobs, const std::vector<std::string>& names) {
 // Files of several kinds in two folders, and names that denote no file.
 class BatchClassifierTest : public ::testing::Test {
  protected:
+  const std::thread::id caller = std::this_thread::get_id();
+
   void SetUp() override {
     std::filesystem::create_directory(dir.Name("sub"));
     expected[dir.Write("memo.txt", TextBytes(50))] = 1;
@@ -94,6 +98,54 @@ TEST_F(BatchClassifierTest, FinishHandsOverEverythingAndMoreNamesMayFollow) {
   for (std::size_t i = 5000; i < names.size(); ++i) classifier.Add(names[i]);
   classifier.Finish();
   EXPECT_EQ(results, Expected(names));
+}
+
+// Results reach the sink on the thread that adds the names, whichever thread classified
+// them.
+TEST_F(BatchClassifierTest, TheSinkRunsOnTheCallersThread) {
+  for (const unsigned jobs : {1u, 8u}) {
+    std::size_t elsewhere = 0;
+    std::size_t delivered = 0;
+    BatchClassifier classifier(jobs, [&](const std::string&, std::int16_t) {
+      ++delivered;
+      if (std::this_thread::get_id() != caller) ++elsewhere;
+    });
+    for (const std::string& name : Names(5000)) classifier.Add(name);
+    classifier.Finish();
+    EXPECT_EQ(delivered, 5000u);
+    EXPECT_EQ(elsewhere, 0u) << jobs << " jobs";
+  }
+}
+
+// Workers that ran out of names sleep; every batch after must wake them, or Finish waits
+// for ever. Short runs between Finish calls let the workers fall asleep many times.
+TEST_F(BatchClassifierTest, WorkersAsleepWakeForEveryBatch) {
+  const std::vector<std::string> names = Names(100);
+  const int status = testing::RunWithin(60, [&] {
+    Results results;
+    BatchClassifier classifier(8, [&](const std::string& name, std::int16_t result) {
+      results.emplace_back(name, result);
+    });
+    for (int round = 0; round < 300; ++round) {
+      for (const std::string& name : names) classifier.Add(name);
+      classifier.Finish();
+      if (results != Expected(names)) return 1;
+      results.clear();
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << (status == -1 ? "Finish waited for ever" : "wrong results");
+}
+
+// A classifier destroyed with names in work stops its workers instead of waiting for them.
+TEST_F(BatchClassifierTest, DestroyedWithNamesInWorkItStops) {
+  const std::vector<std::string> names = Names(20000);
+  const int status = testing::RunWithin(60, [&] {
+    BatchClassifier classifier(8, [](const std::string&, std::int16_t) {});
+    for (const std::string& name : names) classifier.Add(name);
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // The workers' descriptor tables start as copies of the process's: a worker must not keep a
