@@ -76,13 +76,18 @@ class BatchClassifierTest : public ::testing::Test {
 
 // More names than several batches hold, so that batches are classified while earlier ones
 // are handed over; every job count gives the same results in the same order.
+// In a child process that a minute ends: a classifier that loses track of a name waits for
+// it for ever.
 TEST_F(BatchClassifierTest, ResultsInTheOrderOfTheNamesForAnyJobCount) {
   for (const std::size_t count :
        {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{4096}, std::size_t{20000}}) {
     const std::vector<std::string> names = Names(count);
     const Results wanted = Expected(names);
     for (const unsigned jobs : {1u, 2u, 15u, 64u}) {
-      ASSERT_EQ(ClassifyAll(jobs, names), wanted) << count << " names, " << jobs << " jobs";
+      const int status =
+          testing::RunWithin(60, [&] { return ClassifyAll(jobs, names) == wanted ? 0 : 1; });
+      ASSERT_EQ(status, 0) << count << " names, " << jobs
+                           << " jobs: " << (status == 1 ? "wrong results" : "no end");
     }
   }
 }
