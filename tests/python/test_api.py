@@ -184,6 +184,39 @@ class IdentifyManyTest(Tree):
         self.assertEqual(results[3].filename, with_nul)
         self.assertEqual(results[4].kind, self.expected[3])
 
+    def test_long_lists_keep_every_result_in_its_place(self):
+        # Longer than several of the parts that go to the library one after the other;
+        # names of one kind end to end, and names that take the slower way mixed in.
+        undecodable = self.write("caf\udce9", GIF)
+        japanese = self.write("日本語", ZIP)
+        missing = os.path.join(self.dir, "nothing")
+        special = [missing, self.dir, undecodable, japanese, os.fsencode(self.names[2])]
+        special += [pathlib.Path(self.names[4]), self.names[5] + "\0x"]
+        count = 2 * qorvinta._PART_SIZE + qorvinta._FIRST_PART_SIZE + 7
+        for picks in (self.names[:40], self.names[:40] + special):
+            with self.subTest(len(picks)):
+                names = [picks[(i * 7 + i // 13) % len(picks)] for i in range(count)]
+                expected = {}
+                for name in picks:
+                    try:
+                        expected[os.fsencode(name)] = qorvinta.identify(name)
+                    except OSError as error:
+                        expected[os.fsencode(name)] = (type(error), error.filename)
+
+                def seen(result, name):
+                    if isinstance(result, OSError):
+                        self.assertEqual(result.filename, os.fspath(name))
+                        return (type(result), result.filename)
+                    return result
+
+                results = qorvinta.identify_many(names, jobs=4)
+                self.assertEqual(len(results), count)
+                for index, (result, name) in enumerate(zip(results, names)):
+                    want = expected[os.fsencode(name)]
+                    if isinstance(want, tuple):
+                        want = (want[0], os.fspath(name))
+                    self.assertEqual(seen(result, name), want, index)
+
     def test_empty_list_and_bad_jobs(self):
         self.assertEqual(qorvinta.identify_many([]), [])
         for jobs in (0, -1):
