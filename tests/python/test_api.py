@@ -190,10 +190,14 @@ class IdentifyManyTest(Tree):
         undecodable = self.write("caf\udce9", GIF)
         japanese = self.write("日本語", ZIP)
         missing = os.path.join(self.dir, "nothing")
-        special = [missing, self.dir, undecodable, japanese, os.fsencode(self.names[2])]
-        special += [pathlib.Path(self.names[4]), self.names[5] + "\0x"]
+        ascii_errors = [missing, self.dir, self.names[5] + "\0x"]
+        special = [undecodable, japanese, os.fsencode(self.names[2]), pathlib.Path(self.names[4])]
         count = 2 * qorvinta._PART_SIZE + qorvinta._FIRST_PART_SIZE + 7
-        for picks in (self.names[:40], self.names[:40] + special):
+        for picks in (
+            self.names[:40],
+            self.names[:40] + ascii_errors,
+            self.names[:40] + ascii_errors + special,
+        ):
             with self.subTest(len(picks)):
                 names = [picks[(i * 7 + i // 13) % len(picks)] for i in range(count)]
                 expected = {}
