@@ -250,9 +250,9 @@ def _identify_part(block: bytes, addresses: array.array, jobs: int, codes: int) 
     _native.lib.qorvinta_identify_many(addresses.buffer_info()[0], len(addresses), jobs, codes)
 
 
-def _identified(paths: list, jobs: int) -> tuple[list[Any], array.array]:
-    """The library's result code for each name, and its Result where it is a kind code
-    (None for a name error)."""
+def _identified(paths: list, jobs: int, results_too: bool = True) -> tuple[list[Any], array.array]:
+    """The library's result code for each name, and (with results_too) its Result where it
+    is a kind code, None for a name error."""
     count = len(paths)
     codes = array.array("i", bytes(4 * count))
     results: list[Any] = []
@@ -271,10 +271,12 @@ def _identified(paths: list, jobs: int) -> tuple[list[Any], array.array]:
                 running = None
         if running is None:
             _identify_part(*call)
-        results.extend(map(_RESULTS.get, codes[len(results) : begin]))
+        if results_too:
+            results.extend(map(_RESULTS.get, codes[len(results) : begin]))
     if running is not None:
         running.join()
-    results.extend(map(_RESULTS.get, codes[len(results) :]))
+    if results_too:
+        results.extend(map(_RESULTS.get, codes[len(results) :]))
     return results, codes
 
 
