@@ -25,7 +25,10 @@ Every worker needs the qorvinta package and libqorvinta installed, and to_frame 
 from __future__ import annotations
 
 import array
+import itertools
+import operator
 import os
+import sys
 from typing import Any, Iterable, Iterator, Optional, Sequence, Union
 
 import dask.bag
@@ -147,17 +150,21 @@ def identify_chunks(chunks: dask.bag.Bag, jobs: Optional[int] = None) -> dask.ba
     return chunks.map(_identify_chunk, native_jobs)
 
 
-def _walk(top: Any) -> Iterator[Any]:
+def _sorted_entries(top: bytes) -> list[os.DirEntry[bytes]]:
+    """The entries of folder top in byte order of their names; none when it cannot be read."""
+    try:
+        with os.scandir(top) as listing:
+            return sorted(listing, key=operator.attrgetter("name"))
+    except OSError:
+        return []
+
+
+def _walk(top: bytes) -> Iterator[bytes]:
     """The ordinary files below top, depth first, each folder's entries in byte order of
     their names, hidden ones included: as qorvinta-identify -r walks. Symbolic links to
     files are followed, those to folders are not; FIFOs, sockets, devices, dangling links
     and folders that cannot be read are passed over."""
-    try:
-        with os.scandir(top) as listing:
-            entries = sorted(listing, key=lambda entry: os.fsencode(entry.name))
-    except OSError:
-        return
-    for entry in entries:
+    for entry in _sorted_entries(top):
         try:
             if entry.is_dir(follow_symlinks=False):
                 yield from _walk(entry.path)
@@ -167,19 +174,28 @@ def _walk(top: Any) -> Iterator[Any]:
             continue
 
 
-def _walk_partition(tasks: Iterable[tuple[str, Any]], chunk_size: int) -> list[list[Any]]:
-    def names() -> Iterator[Any]:
+def _walk_partition(
+    tasks: Iterable[tuple[str, Any]], chunk_size: int, text: bool
+) -> list[list[Any]]:
+    def names() -> Iterator[bytes]:
         for kind, what in tasks:
             yield from (_walk(what) if kind == "folder" else what)
 
-    return list(_chunks(names(), chunk_size))
+    chunks = list(_chunks(names(), chunk_size))
+    if text:
+        encoding, errors = sys.getfilesystemencoding(), sys.getfilesystemencodeerrors()
+        chunks = [
+            list(map(bytes.decode, chunk, itertools.repeat(encoding), itertools.repeat(errors)))
+            for chunk in chunks
+        ]
+    return chunks
 
 
-def _tasks(root: Any, depth: int) -> list[tuple[str, Any]]:
+def _tasks(root: bytes, depth: int, most_files: int) -> list[tuple[str, Any]]:
     """The walk of root cut into tasks in its order: folders `depth` levels down, each one
-    walked whole by its task, and the runs of files between them."""
+    walked whole by its task, and the files between them, most_files a task at most."""
     tasks: list[tuple[str, Any]] = []
-    files: list[Any] = []
+    files: list[bytes] = []
     for entry_path, is_folder, level in _entries(root, depth):
         if is_folder and level == depth:
             if files:
@@ -188,18 +204,16 @@ def _tasks(root: Any, depth: int) -> list[tuple[str, Any]]:
             tasks.append(("folder", entry_path))
         elif not is_folder:
             files.append(entry_path)
+            if len(files) == most_files:
+                tasks.append(("files", files))
+                files = []
     if files:
         tasks.append(("files", files))
     return tasks
 
 
-def _entries(top: Any, depth: int, level: int = 1) -> Iterator[tuple[Any, bool, int]]:
-    try:
-        with os.scandir(top) as listing:
-            entries = sorted(listing, key=lambda entry: os.fsencode(entry.name))
-    except OSError:
-        return
-    for entry in entries:
+def _entries(top: bytes, depth: int, level: int = 1) -> Iterator[tuple[bytes, bool, int]]:
+    for entry in _sorted_entries(top):
         try:
             if entry.is_dir(follow_symlinks=False):
                 yield entry.path, True, level
@@ -211,9 +225,25 @@ def _entries(top: Any, depth: int, level: int = 1) -> Iterator[tuple[Any, bool, 
             continue
 
 
+# Without a depth given, the client lists folders down to this depth at most, until it
+# has this many tasks (folders to walk, runs of files) a partition.
+_DEEPEST_LISTING = 3
+_TASKS_A_PARTITION = 4
+
+
+def _workers() -> Optional[int]:
+    """The workers of the current Dask client, if there is one."""
+    try:
+        from distributed import default_client
+
+        return len(default_client().scheduler_info()["workers"]) or None
+    except (ImportError, ValueError):
+        return None
+
+
 def walk_tree(
     root: Union[str, bytes, os.PathLike],
-    depth: int = 1,
+    depth: Optional[int] = None,
     chunk_size: int = CHUNK_SIZE,
     npartitions: Optional[int] = None,
 ) -> dask.bag.Bag:
@@ -229,26 +259,39 @@ def walk_tree(
     Args:
         root: the folder; the names are str when it is str or path-like, bytes when bytes.
         depth: levels of folders below root that the client lists (at least 1); more
-            levels make more, smaller partitions.
+            levels give more, smaller folders to share out. None: as many levels (up to
+            3) as give four folders or runs of chunk_size files a partition.
         chunk_size: names a chunk.
         npartitions: partitions of the bag, each of consecutive folders and files; None
-            for one a folder (and one for each run of files between folders).
+            for one a worker of the current Dask client (without one, one a folder).
     """
-    if depth < 1:
+    if depth is not None and depth < 1:
         raise ValueError(f"depth must be at least 1, not {depth!r}")
     if chunk_size < 1:
         raise ValueError(f"chunk_size must be at least 1, not {chunk_size!r}")
-    tasks = _tasks(os.fspath(root), depth)
+    top = os.fspath(root)
+    npartitions = npartitions or _workers()
+    if depth is not None:
+        tasks = _tasks(os.fsencode(top), depth, chunk_size)
+    else:
+        wanted = _TASKS_A_PARTITION * (npartitions or 1)
+        tasks = []
+        for level in range(1, _DEEPEST_LISTING + 1):
+            listed = _tasks(os.fsencode(top), level, chunk_size)
+            if len(listed) > len(tasks):
+                tasks = listed
+            if len(tasks) >= wanted:
+                break
     if not tasks:
         return dask.bag.from_sequence([], npartitions=1)
     bag = dask.bag.from_sequence(tasks, npartitions=min(npartitions or len(tasks), len(tasks)))
-    return bag.map_partitions(_walk_partition, chunk_size)
+    return bag.map_partitions(_walk_partition, chunk_size, isinstance(top, str))
 
 
 def identify_tree(
     root: Union[str, bytes, os.PathLike],
     jobs: Optional[int] = None,
-    depth: int = 1,
+    depth: Optional[int] = None,
     chunk_size: int = CHUNK_SIZE,
     npartitions: Optional[int] = None,
 ) -> dask.bag.Bag:

@@ -107,7 +107,7 @@ class DaskTest(unittest.TestCase):
                 dashboard_address=None,
             ) as cluster, Client(cluster, timeout="60s") as client:
                 bag = qorvinta.dask.identify_tree(tree, jobs=2, chunk_size=4)
-                self.assertGreater(bag.npartitions, 2)
+                self.assertEqual(bag.npartitions, 2)  # one a worker
                 pairs = client.compute(bag).result(timeout=60)
                 frame = qorvinta.dask.to_frame(bag).compute()
             expected = cli_walk(tree)
@@ -127,7 +127,8 @@ class DaskTest(unittest.TestCase):
             os.symlink(b"nowhere", os.path.join(tree, b"sub", b"dangling"))
             os.mkfifo(os.path.join(tree, b"sub", b"fifo"))
             expected = [name for name, _ in cli_walk(tree)]
-            for depth, chunk_size, npartitions in ((1, 4096, None), (2, 3, None), (3, 1, 2)):
+            cuts = ((None, 4096, None), (1, 4096, None), (2, 3, None), (3, 1, 2), (None, 2, 3))
+            for depth, chunk_size, npartitions in cuts:
                 with self.subTest(depth=depth, chunk_size=chunk_size, npartitions=npartitions):
                     bag = qorvinta.dask.walk_tree(tree, depth, chunk_size, npartitions)
                     chunks = bag.compute(scheduler="sync")
