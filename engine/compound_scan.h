@@ -23,15 +23,20 @@ inline constexpr std::uint64_t ChunkStride = ChunkSize - ScanOverlap;
 // Size of the block the scan reads at once.
 inline constexpr std::size_t ScanBufferSize = 256 * 1024;
 
-// How the scan looks for the markers' common prefix: the fastest way this processor offers,
-// or the portable one that processors without AVX2 use (both give the same result).
-enum class PrefixSearch { Fastest, Portable };
+// How the scan looks for the markers; every search gives the same result. Fastest is the
+// best one this processor runs, unless QORVINTA_MARKER_SEARCH in the environment names
+// another ("avx2", "sse2" or "portable"), so that each can be measured on one machine.
+// A search the processor cannot run is replaced by the next slower one.
+enum class MarkerSearch { Fastest, Avx2, Sse2, Portable };
+
+// The searches this processor runs, the portable one last.
+std::span<const MarkerSearch> AvailableMarkerSearches();
 
 // Scans the open file for the markers of rows 12 and 13 and gives exactly the rows the
 // classic chunk loop finds, reading in blocks of buffer.size() bytes (at least 4 KiB).
 // nullopt when a read fails.
 std::optional<FoundRows> ScanCompoundFile(FileReader& file, std::span<std::uint8_t> buffer,
-                                          PrefixSearch search = PrefixSearch::Fastest);
+                                          MarkerSearch search = MarkerSearch::Fastest);
 
 // A ScanBufferSize buffer of the calling thread, allocated on its first use.
 std::span<std::uint8_t> ThreadScanBuffer();

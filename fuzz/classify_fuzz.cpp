@@ -1,7 +1,7 @@
 // The classifier on arbitrary bytes: never a crash, the block scan of a compound file gives
 // exactly what the classic 2500-byte chunk loop gives, whatever the block size and with
-// either search for the markers, and the same bytes read once through a descriptor, as
-// standard input is, give the same kind.
+// every search for the markers this processor runs, and the same bytes read once through a
+// descriptor, as standard input is, give the same kind.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const FoundRows expected = testing::ReferenceChunkScan(file);
   std::vector<std::uint8_t> buffer(4096 + (control >> 1) * 97);
-  for (const PrefixSearch search : {PrefixSearch::Fastest, PrefixSearch::Portable}) {
+  for (const MarkerSearch search : AvailableMarkerSearches()) {
     if (!files.Open("f")) std::abort();
     const std::optional<FoundRows> fast = ScanCompoundFile(files, buffer, search);
     files.Close();

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lib/name_identification.h"
 #include "lib/qorvinta.h"
 #include "platform/posix_file_reader.h"
 #include "platform/worker_count.h"
+#include "platform/worker_thread.h"
 
 namespace qorvinta {
 namespace {
@@ -69,15 +69,16 @@ extern "C" int qorvinta_identify_many(const char* const* names, size_t count, un
   if (count == 0) return 0;
   if (names == nullptr || results == nullptr) return QORVINTA_ERROR_ARGUMENT;
   ManyNames work{names, count, results};
-  std::vector<std::thread> helpers;
   const unsigned threads = ThreadsFor(jobs, count);
-  try {
-    helpers.reserve(threads - 1);
-    while (helpers.size() + 1 < threads) helpers.emplace_back([&work] { IdentifyShare(work); });
-  } catch (const std::exception&) {
-    // Fewer threads than asked for still identify every name: this one works too.
-  }
-  IdentifyShare(work);
-  for (std::thread& helper : helpers) helper.join();
+  {
+    std::vector<WorkerThread> helpers;
+    try {
+      helpers.reserve(threads - 1);
+      while (helpers.size() + 1 < threads) helpers.emplace_back([&work] { IdentifyShare(work); });
+    } catch (const std::exception&) {
+      // Fewer threads than asked for still identify every name: this one works too.
+    }
+    IdentifyShare(work);
+  }  // the helpers are joined here
   return work.null_name.load() ? QORVINTA_ERROR_ARGUMENT : 0;
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/read_kind.h"
 #include "platform/stream_file_reader.h"
@@ -23,7 +26,7 @@ using testing::Placed;
 using testing::Put;
 using testing::ReferenceChunkScan;
 
-FoundRows ScanWith(const Bytes& file, std::size_t buffer_size, PrefixSearch search) {
+FoundRows ScanWith(const Bytes& file, std::size_t buffer_size, MarkerSearch search) {
   FakeFileReader files;
   files.files["f"] = file;
   EXPECT_TRUE(files.Open("f"));
@@ -46,11 +49,27 @@ FoundRows StreamScan(const Bytes& file, std::size_t buffer_size) {
   return found.value_or(0xFFFF);
 }
 
-// The block scan with both prefix searches, and on a stream, which must all agree.
+const char* NameOf(MarkerSearch search) {
+  switch (search) {
+    case MarkerSearch::Avx2:
+      return "avx2";
+    case MarkerSearch::Sse2:
+      return "sse2";
+    case MarkerSearch::Portable:
+      return "portable";
+    default:
+      return "fastest";
+  }
+}
+
+// The block scan with every search this processor runs, and on a stream, which must all
+// agree.
 FoundRows FastScan(const Bytes& file, std::size_t buffer_size = ScanBufferSize) {
-  const FoundRows fastest = ScanWith(file, buffer_size, PrefixSearch::Fastest);
-  EXPECT_EQ(ScanWith(file, buffer_size, PrefixSearch::Portable), fastest)
-      << "the portable search differs, buffer " << buffer_size;
+  const FoundRows fastest = ScanWith(file, buffer_size, MarkerSearch::Fastest);
+  for (const MarkerSearch search : AvailableMarkerSearches()) {
+    EXPECT_EQ(ScanWith(file, buffer_size, search), fastest)
+        << "the " << NameOf(search) << " search differs, buffer " << buffer_size;
+  }
   EXPECT_EQ(StreamScan(file, buffer_size), fastest)
       << "the scan of a stream differs, buffer " << buffer_size;
   return fastest;
@@ -74,6 +93,20 @@ Bytes RepeatedBody(std::size_t size, std::string_view unit) {
     bytes[i] = static_cast<std::uint8_t>(unit[(i - from) % unit.size()]);
   }
   return bytes;
+}
+
+// The reference tests run every search only if the list names each one this processor has.
+TEST(CompoundScan, EverySearchOfTheProcessorIsListed) {
+  const std::span<const MarkerSearch> searches = AvailableMarkerSearches();
+  const auto listed = [&](MarkerSearch search) {
+    return std::find(searches.begin(), searches.end(), search) != searches.end();
+  };
+  EXPECT_TRUE(listed(MarkerSearch::Portable));
+  EXPECT_FALSE(listed(MarkerSearch::Fastest));
+#if defined(__x86_64__)
+  EXPECT_TRUE(listed(MarkerSearch::Sse2));
+  EXPECT_EQ(listed(MarkerSearch::Avx2), __builtin_cpu_supports("avx2") != 0);
+#endif
 }
 
 TEST(CompoundScan, MarkerCases) {
@@ -144,16 +177,14 @@ TEST(CompoundScan, BoundariesMatchTheChunkLoop) {
 // boundaries.
 TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
   const std::string_view bodies[] = {
-      "M",
-      "Microsoft X",
-      "Microsoft Wor",
-      "Microsoft Exce",
-      "Microsoft ",
+      "M", "Microsoft X", "Microsoft Wor", "Microsoft Exce", "Microsoft ",
       "MMMMMMMMM         ",  // first and tenth byte of the prefix at every other start
-      "Microsoft Exc Microsoft Wo",
-      "MicrosoftWord",
+      "Microsoft Exc Microsoft Wo", "MicrosoftWord",
       "Macrosoft Word ",  // prefix wrong only between its first and last byte
       "Microsoxt Excel",
+      // First and last byte right at most start positions of a group: the full group compare
+      "MMMMMMMMMMMMMddddddddddddd", "MMMMMMMMMMMMMMllllllllllllll", "MicrXYd",
+      "MxxxxxxxxxxxxdM",  // one candidate in every fourteen positions
   };
   for (const std::string_view body : bodies) {
     for (const std::size_t buffer_size : {std::size_t{4096}, std::size_t{4099}, ScanBufferSize}) {
@@ -179,13 +210,71 @@ TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
 // A marker at every alignment after a long stretch of first bytes or near-misses, where the
 // scan moves in steps of several positions.
 TEST(CompoundScan, MarkerAtEveryPositionAfterNearMisses) {
-  for (const std::string_view body : {"M", "MMMMMMMMM         ", "Microsoft Wor"}) {
+  // A first byte, then more than a block of positions without one.
+  const std::string sparse = "M" + std::string(150, '\x01');
+  for (const std::string_view body :
+       {std::string_view("M"), std::string_view("MMMMMMMMM         "),
+        std::string_view("Microsoft Wor"), std::string_view("MMMMMMMMMMMMMddddddddddddd"),
+        std::string_view(sparse)}) {
     const Bytes plain = RepeatedBody(9000, body);
     for (std::size_t at = 2600; at < 2600 + 300; ++at) {
       for (const std::string_view marker : {Word, Excel}) {
         const Bytes bytes = Placed(plain, at, marker);
         ASSERT_EQ(FastScan(bytes, ScanBufferSize), ReferenceChunkScan(bytes))
             << body << " at " << at;
+      }
+    }
+  }
+}
+
+// Each marker wrong in one byte, or cut short, after start positions that pass the
+// candidate test in bulk: a full compare of a group that skips any byte of a marker takes a
+// near miss for a hit.
+TEST(CompoundScan, NearMissesWrongInEachByteMatchTheChunkLoop) {
+  const std::string dense = "MMMMMMMMMMMMMddddddddddddd";
+  std::vector<std::string> bodies;
+  for (const std::string_view marker : {Word, Excel}) {
+    for (std::size_t i = 0; i < marker.size(); ++i) {
+      std::string miss(marker);
+      miss[i] = '?';
+      // Odd lengths: the near miss falls on every lane of a group somewhere in the body.
+      bodies.push_back(miss + dense + "\x01");
+      bodies.push_back(dense + std::string(marker.substr(0, i)) + "\x01");
+    }
+  }
+  for (const std::string& body : bodies) {
+    const Bytes plain = RepeatedBody(9000, body);
+    ASSERT_EQ(FastScan(plain), ReferenceChunkScan(plain)) << body;
+    for (std::size_t at = 2600; at < 2600 + 64; ++at) {
+      const Bytes bytes = Placed(plain, at, Excel);
+      ASSERT_EQ(FastScan(bytes), ReferenceChunkScan(bytes)) << body << " at " << at;
+    }
+  }
+}
+
+// Markers at every position near the end of a read block and of the file, after first
+// bytes everywhere or nowhere: the last groups of a window are tried one by one.
+TEST(CompoundScan, MarkersNearTheEndOfABlockMatchTheChunkLoop) {
+  for (const std::string_view body : {"M", "\x01"}) {
+    for (std::size_t size = 2200; size < 2300; size += 7) {
+      const Bytes plain = RepeatedBody(size, body);
+      for (std::size_t at = size - 90; at + 13 <= size; ++at) {
+        for (const std::string_view marker : {Word, Excel}) {
+          const Bytes bytes = Placed(plain, at, marker);
+          ASSERT_EQ(FastScan(bytes), ReferenceChunkScan(bytes)) << size << " at " << at;
+        }
+      }
+    }
+    // Blocks of 4096 bytes, of which the last 15 open the next block.
+    const Bytes plain = RepeatedBody(15000, body);
+    for (std::size_t block = 1; block <= 3; ++block) {
+      const std::size_t end = 2081 + block * (4096 - 15);
+      for (std::size_t at = end - 90; at < end + 20; ++at) {
+        for (const std::string_view marker : {Word, Excel}) {
+          const Bytes bytes = Placed(plain, at, marker);
+          ASSERT_EQ(FastScan(bytes, 4096), ReferenceChunkScan(bytes))
+              << "block " << block << " at " << at;
+        }
       }
     }
   }
