@@ -49,8 +49,9 @@ QORVINTA_AVX2 inline void CompareGroup(const std::uint8_t* p, std::uint32_t& wor
                                        std::uint32_t& excel_lanes) {
   const MarkerSplats<Lanes>& splats = OpaqueSplats<Lanes>();
   __m256i prefix = EqualSplat(p, splats.word[0]);
-  for (std::size_t i = 1; i < Prefix.size(); ++i)
+  for (std::size_t i = 1; i < Prefix.size(); ++i) {
     prefix = _mm256_and_si256(prefix, EqualSplat(p + i, splats.word[i]));
+  }
   __m256i word = prefix;
   for (std::size_t i = Prefix.size(); i < WordMarker.size(); ++i) {
     word = _mm256_and_si256(word, EqualSplat(p + i, splats.word[i]));
