@@ -198,17 +198,24 @@ class Session:
         raise Failure("the program is not on the accessibility bus")
 
     def window(self, app, title, keys):
-        # The main window may be unmapped for a moment while the dialog before closes: wait
-        # for it rather than take an empty answer.
-        try:
-            main = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                   "^コルビンタ$"], env=self.env, capture_output=True,
-                                  text=True, timeout=20)
-        except subprocess.TimeoutExpired:
+        # A search while the dialog before is being destroyed can end on the X error of a
+        # window that went in the middle of it, with nothing found: ask again until the main
+        # window is found.
+        found = []
+        until = time.monotonic() + 20
+        while not found and time.monotonic() < until:
+            try:
+                main = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                       "^コルビンタ$"], env=self.env, capture_output=True,
+                                      text=True, timeout=10)
+                found = main.stdout.split()
+            except subprocess.TimeoutExpired:
+                pass
+            if not found:
+                time.sleep(0.2)
+        if not found:
             raise Failure(f"the main window did not show before {title}")
-        if not main.stdout.split():
-            raise Failure(f"the main window did not show before {title}")
-        self.xdo("windowactivate", "--sync", main.stdout.split()[0])
+        self.xdo("windowactivate", "--sync", found[0])
         self.xdo("key", "--delay", "200", *keys)
         if not self.xdo("search", "--sync", "--onlyvisible", "--name", f"^{title}$"):
             raise Failure(f"{title} did not show")
@@ -271,17 +278,24 @@ class Session:
         self.xdo("key", "Escape")
 
     def quit(self):
-        # The main window may be unmapped for a moment while the dialog before closes: wait
-        # for it rather than take an empty answer.
-        try:
-            main = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                   "^コルビンタ$"], env=self.env, capture_output=True,
-                                  text=True, timeout=20)
-        except subprocess.TimeoutExpired:
+        # A search while the dialog before is being destroyed can end on the X error of a
+        # window that went in the middle of it, with nothing found: ask again until the main
+        # window is found.
+        found = []
+        until = time.monotonic() + 20
+        while not found and time.monotonic() < until:
+            try:
+                main = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                       "^コルビンタ$"], env=self.env, capture_output=True,
+                                      text=True, timeout=10)
+                found = main.stdout.split()
+            except subprocess.TimeoutExpired:
+                pass
+            if not found:
+                time.sleep(0.2)
+        if not found:
             raise Failure(f"the main window did not show before {title}")
-        if not main.stdout.split():
-            raise Failure(f"the main window did not show before {title}")
-        self.xdo("windowactivate", "--sync", main.stdout.split()[0])
+        self.xdo("windowactivate", "--sync", found[0])
         self.xdo("key", "--delay", "200", "alt+f", "x")
         try:
             status = self.program_process.wait(timeout=15)
