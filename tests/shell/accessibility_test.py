@@ -197,25 +197,25 @@ class Session:
             time.sleep(0.2)
         raise Failure("the program is not on the accessibility bus")
 
-    def window(self, app, title, keys):
-        # A search while the dialog before is being destroyed can end on the X error of a
-        # window that went in the middle of it, with nothing found: ask again until the main
-        # window is found.
-        found = []
+    def main_window(self, before):
+        """The main window's id. A search while the dialog before is being destroyed can end
+        on the X error of a window that went in the middle of it, with nothing found: ask
+        again until the main window is found."""
         until = time.monotonic() + 20
-        while not found and time.monotonic() < until:
+        while time.monotonic() < until:
             try:
                 main = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
                                        "^コルビンタ$"], env=self.env, capture_output=True,
                                       text=True, timeout=10)
-                found = main.stdout.split()
+                if main.stdout.split():
+                    return main.stdout.split()[0]
             except subprocess.TimeoutExpired:
                 pass
-            if not found:
-                time.sleep(0.2)
-        if not found:
-            raise Failure(f"the main window did not show before {title}")
-        self.xdo("windowactivate", "--sync", found[0])
+            time.sleep(0.2)
+        raise Failure(f"the main window did not show before {before}")
+
+    def window(self, app, title, keys):
+        self.xdo("windowactivate", "--sync", self.main_window(title))
         self.xdo("key", "--delay", "200", *keys)
         if not self.xdo("search", "--sync", "--onlyvisible", "--name", f"^{title}$"):
             raise Failure(f"{title} did not show")
@@ -278,24 +278,7 @@ class Session:
         self.xdo("key", "Escape")
 
     def quit(self):
-        # A search while the dialog before is being destroyed can end on the X error of a
-        # window that went in the middle of it, with nothing found: ask again until the main
-        # window is found.
-        found = []
-        until = time.monotonic() + 20
-        while not found and time.monotonic() < until:
-            try:
-                main = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                       "^コルビンタ$"], env=self.env, capture_output=True,
-                                      text=True, timeout=10)
-                found = main.stdout.split()
-            except subprocess.TimeoutExpired:
-                pass
-            if not found:
-                time.sleep(0.2)
-        if not found:
-            raise Failure(f"the main window did not show before {title}")
-        self.xdo("windowactivate", "--sync", found[0])
+        self.xdo("windowactivate", "--sync", self.main_window("終了"))
         self.xdo("key", "--delay", "200", "alt+f", "x")
         try:
             status = self.program_process.wait(timeout=15)
