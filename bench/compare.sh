@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Compares qorvinta-identify, on one list of real files, with floor programs that only make
-# the system calls it cannot avoid (one process, and one process per core), with libmagic's
-# `file`, and (for the compound-file scan of 100 MB candidates) with `cat`. Then --guess
-# against `file --mime-type` on an even sample of every such file: the share of files each
-# gives a specific type, and the speed. Each contender of
-# a comparison runs once per round, rounds follow each other at once, and the median and the
-# minimum of the rounds are reported: a busy moment of the machine falls on all contenders
-# alike, and the files stay in the page cache (this machine evicts pages left unused for about
-# a minute). Prints each ratio with its goal. Installs what it compares against (file, GNU
-# time) and builds the project first.
+# Compares qorvinta-identify with floor programs that only make the system calls it cannot
+# avoid (one process, and one process per core), with libmagic's `file`, and with `cat` for
+# the compound-file scan of 100 MB candidates; the Python package with the C call it wraps;
+# qorvinta.dask with identify_many in one process. Every row of the speed goals it can
+# measure, on two sets of small files: the bench's own tree (bench/make_tree.py) and real
+# files from /usr/share and /usr/lib. Each contender of a comparison runs once per round,
+# rounds follow each other at once, and the median and the minimum of the rounds are
+# reported: a busy moment of the machine falls on all contenders alike, and the files stay
+# in the page cache (this machine evicts pages left unused for about a minute). Prints each
+# ratio with its goal. Then --guess against `file --mime-type` on an even sample of every
+# such file: the share of files each gives a specific type, and the speed. Installs what it
+# compares against (file, GNU time, the shared MIME database's tools) and builds the project
+# first.
 #
-# RUNS=N rounds (default 7), FILES=N names in the list (default 50000), FILE_RUNS=N rounds
-# with `file` (default 2; tens of seconds each), SCAN_RUNS=N rounds of the 100 MB scans
-# (default 25), GUESS_FILES=N files in the --guess sample (default 10000), IDENTIFY=path
-# another build of qorvinta-identify to measure.
+# RUNS=N rounds (default 7), FILES=N names in the list of real files (default 50000),
+# TREE_FILES=N files in the bench's tree (default 100000), FILE_RUNS=N rounds with `file`
+# (default 2; tens of seconds each), SCAN_RUNS=N rounds of the 100 MB scans (default 15),
+# PYTHON_RUNS=N rounds of the Python comparison (default 7), DASK_RUNS=N rounds a cluster
+# size of the Dask comparison (default 3; 0 leaves it out), IDENTIFY=path another build of
+# qorvinta-identify to measure, GUESS_FILES=N files in the --guess sample (default 10000),
+# PARTS="files scan python dask guess" the comparisons to run (default all of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,23 +36,36 @@ make --no-print-directory build >/dev/null
 
 identify=${IDENTIFY:-build/qorvinta-identify}
 floor=build/bench/qorvinta-floor
+python=/usr/bin/python3
 runs=${RUNS:-7}
 file_runs=${FILE_RUNS:-2}
-scan_runs=${SCAN_RUNS:-25}
+scan_runs=${SCAN_RUNS:-15}
+python_runs=${PYTHON_RUNS:-7}
+dask_runs=${DASK_RUNS:-3}
+parts=" ${PARTS:-files scan python dask guess} "
+part() { [[ $parts == *" $1 "* ]]; }
 cores=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The same list of real files for every contender: ordinary, readable, below 2 MB.
 find /usr/share /usr/lib -xdev -type f -size -2M -readable 2>/dev/null | LC_ALL=C sort |
-  head -n "${FILES:-50000}" > "$work/list" || true
-count=$(wc -l < "$work/list")
+  head -n "${FILES:-50000}" > "$work/real.list" || true
+count=$(wc -l < "$work/real.list")
 if [ "$count" -lt 20000 ]; then
   echo "only $count files found; the comparison wants at least 20000" >&2
   exit 1
 fi
-# One part of the list per core, for the floor run as that many processes.
-split -n "l/$cores" -d -a 3 "$work/list" "$work/part."
+# The bench's own tree, and its files in the order of a walk.
+tree_count=0
+if part files || part dask; then
+  tree_count=$("$python" bench/make_tree.py "$work/tree" "${TREE_FILES:-100000}")
+  find "$work/tree" -type f | LC_ALL=C sort > "$work/tree.list"
+else
+  : > "$work/tree.list"
+fi
+# One part of each list per core, for the floor run as that many processes.
+for set in real tree; do split -n "l/$cores" -d -a 3 "$work/$set.list" "$work/$set.part."; done
 
 # Wall time of one run of the command given, in microseconds.
 time_us() {
@@ -85,16 +104,14 @@ peak_kib() {
   tail -n 1 "$work/mem"
 }
 
-row() { printf '  %-46s %9s s %9s s\n' "$1" "$(median "$2")" "$(minimum "$2")"; }
+row() { printf '  %-52s %9s s %9s s\n' "$1" "$(median "$2")" "$(minimum "$2")"; }
 
-# A ratio of medians (and of minimums) against its goal, judged by the medians: "max" goals
-# are upper bounds, "min" goals lower bounds, "info" has none.
+# A ratio against its goal, judged by the median: "max" goals are upper bounds, "min" goals
+# lower bounds, "info" has none. judge LABEL MEDIAN-RATIO MINIMUM-RATIO KIND [GOAL]
 failed=0
-ratio() {
-  local label=$1 a=$2 b=$3 kind=$4 goal=${5:-}
-  local by_median by_minimum verdict=""
-  by_median=$(awk -v a="$(median "$a")" -v b="$(median "$b")" 'BEGIN { printf "%.2f", a / b }')
-  by_minimum=$(awk -v a="$(minimum "$a")" -v b="$(minimum "$b")" 'BEGIN { printf "%.2f", a / b }')
+ratios=()
+judge() {
+  local label=$1 by_median=$2 by_minimum=$3 kind=$4 goal=${5:-} verdict=""
   case $kind in
     max) verdict=$(awk -v r="$by_median" -v g="$goal" 'BEGIN { print (r <= g ? "met" : "NOT MET") }')
          verdict="goal at most $goal: $verdict" ;;
@@ -103,68 +120,167 @@ ratio() {
     info) verdict="no goal" ;;
   esac
   if [[ $verdict == *"NOT MET"* ]]; then failed=$((failed + 1)); fi
-  printf '  %-46s %6s x (min %5s x)   %s\n' "$label" "$by_median" "$by_minimum" "$verdict"
+  ratios+=("$(printf '  %-52s %6s x (min %5s x)   %s' "$label" "$by_median" "$by_minimum" "$verdict")")
+}
+# The ratio of two contenders' medians (and minimums). ratio LABEL A B KIND [GOAL]
+ratio() {
+  local label=$1 a=$2 b=$3 kind=$4 goal=${5:-}
+  judge "$label" \
+    "$(awk -v a="$(median "$a")" -v b="$(median "$b")" 'BEGIN { printf "%.2f", a / b }')" \
+    "$(awk -v a="$(minimum "$a")" -v b="$(minimum "$b")" 'BEGIN { printf "%.2f", a / b }')" \
+    "$kind" "$goal"
 }
 
-echo "machine: $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg); $count files from /usr/share"
-echo "and /usr/lib below 2 MB; $runs rounds (file: $file_runs, scans: $scan_runs); median and"
-echo "minimum wall time"
+vector="AVX2"
+grep -qw avx2 /proc/cpuinfo || vector="none (this processor has no AVX2: SSE2 stands in)"
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $cores cores,"
+echo "load $(cut -d' ' -f1-3 /proc/loadavg) at the start; vector path of the scan: $vector"
+echo "files: $count real ones from /usr/share and /usr/lib below 2 MB; the bench's tree of"
+echo "$tree_count; $runs rounds (file: $file_runs, scans: $scan_runs); median and minimum wall time"
 echo
 
-floor_same() { "$floor" "$work/list"; }
-floor_raw() { "$floor" --raw "$work/list"; }
-floor_all() {
-  local part
-  for part in "$work"/part.*; do "$floor" "$part" & done
-  wait
-}
-identify_one() { "$identify" --kind -j 1 -f "$work/list"; }
-identify_all() { "$identify" --kind -j "$cores" -f "$work/list"; }
-file_mime() { file -b --mime-type -f "$work/list"; }
+# Many small files.
+if part files; then
+for set in real tree; do
+  eval "floor_all_$set() { local part; for part in \"$work\"/$set.part.*; do \"$floor\" \"\$part\" & done; wait; }"
+  eval "identify_all_$set() { \"$identify\" --kind -j $cores -f \"$work/$set.list\"; }"
+  eval "sentences_all_$set() { \"$identify\" -j $cores -f \"$work/$set.list\" | cat; }"
+done
+floor_same() { "$floor" "$work/real.list"; }
+floor_raw() { "$floor" --raw "$work/real.list"; }
+identify_one() { "$identify" --kind -j 1 -f "$work/real.list"; }
+file_mime() { file -b --mime-type -f "$work/real.list"; }
 identify_beside_file() { identify_one; }
+walk_tree() { "$identify" --kind -r -j "$cores" "$work/tree"; }
 
-measure "$runs" floor_same floor_raw identify_one floor_all identify_all
-# `file` takes tens of seconds a run; the floor and -j 1 run beside it keep the comparison
-# fair even when the machine's load changes in between.
+measure "$runs" floor_same floor_raw identify_one \
+  floor_all_real identify_all_real sentences_all_real \
+  floor_all_tree identify_all_tree sentences_all_tree walk_tree
+# `file` takes tens of seconds a run; the -j 1 run beside it keeps the comparison fair even
+# when the machine's load changes in between.
 measure "$file_runs" identify_beside_file file_mime
 
-echo "many small files                                  median       minimum"
+echo "many small files                                        median       minimum"
 row "floor, the same system calls" floor_same
 row "floor, open/read/close only" floor_raw
 row "qorvinta-identify --kind -j 1" identify_one
-row "floor, the same system calls, $cores processes" floor_all
-row "qorvinta-identify --kind -j $cores" identify_all
+for set in real tree; do
+  row "$set: floor, the same system calls, $cores processes" "floor_all_$set"
+  row "$set: qorvinta-identify --kind -j $cores" "identify_all_$set"
+  row "$set: qorvinta-identify -j $cores | cat (sentences)" "sentences_all_$set"
+done
+row "tree: qorvinta-identify --kind -r -j $cores" walk_tree
 row "file -b --mime-type" file_mime
-echo "  peak memory: -j 1 $(peak_kib "$identify" --kind -j 1 -f "$work/list") KiB," \
-  "-j $cores $(peak_kib "$identify" --kind -j "$cores" -f "$work/list") KiB"
+echo "  peak memory: -j 1 $(peak_kib "$identify" --kind -j 1 -f "$work/real.list") KiB," \
+  "-j $cores $(peak_kib "$identify" --kind -j "$cores" -f "$work/real.list") KiB"
 echo
 
-# The compound-file scan: 100 MB candidates (the magic, then a non-text head) whose body is
-# all 'M' (the markers' first byte everywhere), or holds no marker byte at all.
+ratio "-j 1 / floor with the same system calls" identify_one floor_same max 1.05
+ratio "-j 1 / floor open/read/close" identify_one floor_raw info
+for set in real tree; do
+  ratio "$set: -j $cores / floor as $cores processes" "identify_all_$set" "floor_all_$set" max 1.15
+  ratio "$set: -j $cores | cat / floor as $cores processes" "sentences_all_$set" \
+    "floor_all_$set" max 1.15
+done
+ratio "tree: -r -j $cores / -f LIST -j $cores" walk_tree identify_all_tree max 1.10
+ratio "-j 1 / -j $cores (speed-up)" identify_one identify_all_real info
+ratio "file / -j 1" file_mime identify_beside_file min 50
+fi
+
+# The compound-file scan: 100 MB candidates (the magic, then a non-text head) whose body
+# repeats one text: no marker byte, the markers' first byte, their prefix, markers cut short,
+# near misses wrong in one byte (the second, the one after the prefix, the last), a marker's
+# first and last bytes at every other position, and the prefix's second-to-last byte (the
+# worst body of a Horspool search). Each search runs on each: the vector one this processor
+# has, SSE2 (what a processor without AVX2 takes), and the portable one.
+if part scan; then
 candidate() {
   { printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'; head -c 2492 /dev/zero | tr '\0' '\1'
-    head -c $((100 * 1000 * 1000 - 2500)) /dev/zero | tr '\0' "$1"; } > "$2"
+    # head ends the pipe early: yes and tr end by SIGPIPE.
+    yes -- "$1" | tr -d '\n' | head -c $((100 * 1000 * 1000 - 2500)) || true; } > "$2"
 }
-candidate 'M' "$work/all-m.bin"
-candidate '\1' "$work/plain.bin"
-cat_all_m() { cat "$work/all-m.bin"; }
-scan_all_m() { "$identify" --kind "$work/all-m.bin"; }
-cat_plain() { cat "$work/plain.bin"; }
-scan_plain() { "$identify" --kind "$work/plain.bin"; }
+declare -A bodies=(
+  [plain]=$'\1' [all_m]=M [all_t]=t [prefix]="Microsoft " [word_cut]="Microsoft Wor"
+  [excel_cut]="Microsoft Exce" [word_miss]="Macrosoft Word " [word_end]="Microsoft Worx"
+  [excel_miss]="Microsoft Fxcel" [word_ends]="Md"
+)
+body_order=(plain all_m all_t prefix word_cut excel_cut word_miss word_end excel_miss word_ends)
+declare -A labels
+for body in "${body_order[@]}"; do labels[$body]="\"${bodies[$body]}\""; done
+labels[plain]="without a marker byte"
+searches=(default sse2 portable)
+declare -A search_labels=([default]="scan" [sse2]="scan, SSE2" [portable]="scan, portable")
+contenders=()
+for body in "${body_order[@]}"; do
+  candidate "${bodies[$body]}" "$work/$body.bin"
+  eval "cat_$body() { cat \"$work/$body.bin\"; }"
+  contenders+=("cat_$body")
+  for search in "${searches[@]}"; do
+    if [ "$search" = default ]; then
+      eval "scan_${search}_$body() { \"$identify\" --kind \"$work/$body.bin\"; }"
+    else
+      eval "scan_${search}_$body() { QORVINTA_MARKER_SEARCH=$search \"$identify\" --kind \"$work/$body.bin\"; }"
+    fi
+    contenders+=("scan_${search}_$body")
+  done
+done
 # A run takes tens of milliseconds, so that more rounds cost little and steady the medians.
-measure "$scan_runs" cat_all_m scan_all_m cat_plain scan_plain
+measure "$scan_runs" "${contenders[@]}"
 
-echo "100 MB compound-file candidates                   median       minimum"
-row "cat, body all 'M'" cat_all_m
-row "qorvinta-identify, body all 'M'" scan_all_m
-row "cat, body without a marker byte" cat_plain
-row "qorvinta-identify, body without a marker byte" scan_plain
+echo "100 MB compound-file candidates                         median       minimum"
+for body in "${body_order[@]}"; do
+  row "cat, body ${labels[$body]}" "cat_$body"
+  for search in "${searches[@]}"; do
+    row "${search_labels[$search]}, body ${labels[$body]}" "scan_${search}_$body"
+  done
+done
 echo
+
+ratio "scan, body ${labels[plain]} / cat" scan_default_plain cat_plain max 1.15
+for body in "${body_order[@]}"; do
+  [ "$body" = plain ] || ratio "scan, body ${labels[$body]} / cat" "scan_default_$body" "cat_$body" max 1.50
+done
+for body in "${body_order[@]}"; do
+  ratio "scan, SSE2, body ${labels[$body]} / cat" "scan_sse2_$body" "cat_$body" max 2.00
+done
+for body in "${body_order[@]}"; do
+  ratio "scan, portable, body ${labels[$body]} / cat" "scan_portable_$body" "cat_$body" info
+done
+rm -f "$work"/*.bin
+fi
+
+# Python: identify_many against the C call it wraps, on the list of real files.
+if part python; then
+read -r _ _ _ by_median by_minimum < <("$python" python/bench/identify_many_bench.py build \
+  --list "$work/real.list" --jobs "$cores" --rounds "$python_runs" --ratios)
+judge "Python identify_many -j $cores / its C call" "$by_median" "$by_minimum" max 1.20
+fi
+
+# Dask on clusters of 1 to $cores workers against identify_many in one process, on the tree.
+if part dask && [ "$dask_runs" -gt 0 ]; then
+  echo "Dask on one machine, the bench's tree"
+  "$python" python/bench/dask_bench.py build --tree "$work/tree" --rounds "$dask_runs" \
+    2>/dev/null > "$work/dask"
+  sed -n '/^workers  /,/^$/p' "$work/dask"
+  while read -r _ workers _ by_median by_minimum; do
+    if [ "$workers" -eq "$cores" ]; then
+      judge "Dask identify_tree, $workers workers / identify_many" "$by_median" "$by_minimum" \
+        max 2.00
+    elif [ "$workers" -ge 4 ]; then
+      # More files per second than one process: a ratio of times below 1.
+      judge "Dask identify_tree, $workers workers / identify_many" "$by_median" "$by_minimum" \
+        max 1.00
+    else
+      judge "Dask identify_tree, $workers workers / identify_many" "$by_median" "$by_minimum" info
+    fi
+  done < <(grep '^workers [0-9]' "$work/dask")
+fi
 
 # The second opinion. The sample takes every n-th of all such files under both folders, so
 # that every part of the trees counts as much as it holds. qorvinta-identify runs with its
 # own MIME package in the database, as an install puts it there (in a data folder of its
 # own here, so that nothing of the system changes).
+if part guess; then
 find /usr/share /usr/lib -xdev -type f -size -2M -readable 2>/dev/null | LC_ALL=C sort \
   > "$work/all"
 wanted=${GUESS_FILES:-10000}
@@ -193,24 +309,16 @@ row "file -b --mime-type" file_sample
 share() { awk -v n="$sample_count" -v u="$1" 'BEGIN { printf "%.2f %%", 100 * (n - u) / n }'; }
 echo "  specific type: qorvinta-identify --guess $(share "$unknown_ours")" \
   "($unknown_ours unknown), file --mime-type $(share "$unknown_file") ($unknown_file unknown)"
-if [ "$unknown_ours" -le "$unknown_file" ]; then
-  echo "  goal: a share at least file's: met"
-else
-  echo "  goal: a share at least file's: NOT MET"
-  failed=$((failed + 1))
-fi
 echo
+# The same count of unknown files, or fewer, as a ratio of at least 1.
+judge "--guess: files with a specific type / file's" \
+  "$(awk -v n="$sample_count" -v a="$unknown_ours" -v b="$unknown_file" \
+     'BEGIN { printf "%.4f", (n - a) / (n - b) }')" "-" min 1
+ratio "file --mime-type / --guess -j 1" file_sample guess_one min 10
+fi
 
 echo "ratios (of medians; of minimums in brackets)"
-ratio "-j 1 / floor with the same system calls" identify_one floor_same max 1.10
-ratio "-j 1 / floor open/read/close" identify_one floor_raw info
-ratio "-j $cores / floor as $cores processes" identify_all floor_all max 1.25
-ratio "-j 1 / -j $cores (speed-up)" identify_one identify_all info
-ratio "file / -j 1" file_mime identify_beside_file min 50
-ratio "scan of the all-'M' body / cat" scan_all_m cat_all_m max 1.50
-# "Keep" for the body without a marker: the memchr scan before the prefix search measured
-# 1.05-1.13 here, side by side with this one.
-ratio "scan of the body without a marker / cat" scan_plain cat_plain max 1.15
-ratio "file --mime-type / --guess -j 1" file_sample guess_one min 10
+printf '%s\n' "${ratios[@]}"
 echo
+echo "load $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 if [ "$failed" -eq 0 ]; then echo "every goal met"; else echo "goals not met: $failed"; fi
