@@ -35,8 +35,9 @@ std::string ProcNameOf(pid_t owner, int fd) {
   return "/proc/self/task/" + std::to_string(owner) + "/fd/" + std::to_string(fd);
 }
 
-// Whether this thread, still in the descriptor table of thread owner, can reach that table's
-// folders through /proc: a folder opened here and reopened by its name there must be the same.
+// Whether threads can reach the folders of thread owner's descriptor table through /proc: a
+// folder opened in that table and reopened by its name there must be the same. Called on
+// that thread.
 bool ReachesFoldersThroughProc(pid_t owner) {
   const int probe = ::open("/", ReopenFlags);
   if (probe < 0) return false;
@@ -127,7 +128,10 @@ void BatchClassifier::AddWorkers(std::size_t names) {
   // A batch of one claim is classified at once on the caller's thread.
   if (useful < 2 && workers_.empty()) return;
   const std::size_t wanted = std::min<std::size_t>(jobs_, useful);
-  owner_ = ::gettid();  // the workers start in this thread's table
+  if (workers_.empty()) {
+    owner_ = ::gettid();  // the workers start in this thread's table
+    own_tables_ = folders_ == Folders::None || ReachesFoldersThroughProc(owner_);
+  }
   try {
     while (workers_.size() < wanted) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
@@ -221,9 +225,8 @@ bool BatchClassifier::RunClaim(PosixFileReader& files, FolderAccess& access, std
 }
 
 void BatchClassifier::Work() {
-  const bool own_table = folders_ == Folders::None || ReachesFoldersThroughProc(owner_);
-  if (own_table) TakeOwnDescriptorTable();
-  FolderAccess access(owner_, own_table);
+  if (own_tables_) TakeOwnDescriptorTable();
+  FolderAccess access(owner_, own_tables_ && folders_ == Folders::Open);
   // Destroyed before the thread ends: the files it keeps open are closed by then.
   PosixFileReader files(PosixFileReader::FolderCache::On);
   while (!stopping_.load(std::memory_order_relaxed)) {

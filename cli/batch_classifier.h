@@ -106,6 +106,7 @@ class BatchClassifier {
   std::unique_ptr<FolderAccess> access_;  // the caller's thread's
   // The thread whose descriptor table holds the folders: the one that starts the workers.
   pid_t owner_ = 0;
+  bool own_tables_ = false;  // whether the workers take descriptor tables of their own
   std::vector<WorkerThread> workers_;
 
   // Batches are numbered in order; batch n lives in slot n % Slots. Those below delivered_

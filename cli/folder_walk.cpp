@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/folder_listing.h"
+
 namespace qorvinta {
 
 namespace {
@@ -30,13 +32,13 @@ struct Level {
 // Whether an entry is a folder to walk, a file to report, or neither.
 enum class EntryType { Folder, File, Neither };
 
-EntryType TypeOf(int folder_fd, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return EntryType::Folder;
-  if (entry.d_type == DT_REG) return EntryType::File;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryType::Neither;
+EntryType TypeOf(int folder_fd, const std::string& name, unsigned char type) {
+  if (type == DT_DIR) return EntryType::Folder;
+  if (type == DT_REG) return EntryType::File;
+  if (type != DT_LNK && type != DT_UNKNOWN) return EntryType::Neither;
   struct stat st {};
-  if (entry.d_type == DT_UNKNOWN) {
-    if (::fstatat(folder_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (type == DT_UNKNOWN) {
+    if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       return EntryType::Neither;
     }
     if (S_ISDIR(st.st_mode)) return EntryType::Folder;
@@ -44,34 +46,19 @@ EntryType TypeOf(int folder_fd, const dirent& entry) {
     if (!S_ISLNK(st.st_mode)) return EntryType::Neither;
   }
   // A link counts only when it leads to an ordinary file.
-  if (::fstatat(folder_fd, entry.d_name, &st, 0) != 0) return EntryType::Neither;
+  if (::fstatat(folder_fd, name.c_str(), &st, 0) != 0) return EntryType::Neither;
   return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Neither;
 }
 
-// Reads the entries of an open folder, sorted. False when the folder cannot be read.
-bool ReadEntries(int fd, std::vector<Entry>& entries) {
-  const int listing = ::dup(fd);
-  if (listing < 0) return false;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return false;
-  }
-  bool ok = true;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      ok = errno == 0;
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const EntryType type = TypeOf(fd, *entry);
-    if (type != EntryType::Neither)
-      entries.push_back({std::string(name), type == EntryType::Folder});
-  }
-  ::closedir(dir);
+// Reads the entries of a folder just opened, sorted, from the descriptor the walk holds.
+// False when the folder cannot be read.
+bool ReadEntries(FolderEntryReader& reader, int fd, std::vector<Entry>& entries) {
+  std::string name;
+  const bool ok = reader.Read(fd, [&](std::string_view entry, unsigned char type) {
+    name.assign(entry);
+    const EntryType found = TypeOf(fd, name, type);
+    if (found != EntryType::Neither) entries.push_back({name, found == EntryType::Folder});
+  });
   // std::string compares bytes as unsigned values: byte order.
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -93,6 +80,7 @@ std::string WithoutFinalSlash(const std::string& path) {
 void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
                 const std::function<void(const std::string&)>& on_unreadable) {
   std::vector<Level> levels;
+  FolderEntryReader reader;
   // The folder of levels.back(), the only one the walk holds open; the files handed on keep
   // theirs open as long as they need it.
   SharedFolder folder;
@@ -112,7 +100,7 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
     }
     Level level;
     struct stat st {};
-    if (::fstat(child, &st) != 0 || !ReadEntries(child, level.entries)) {
+    if (::fstat(child, &st) != 0 || !ReadEntries(reader, child, level.entries)) {
       ::close(child);
       on_unreadable(path);
       return;
@@ -157,6 +145,96 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
       return;
     }
   }
+}
+
+namespace {
+
+// Steps handed over at a time: the taker's lock and wake-ups spread over many files.
+constexpr std::size_t StepsPerChunk = 256;
+// Chunks waiting at most, whatever folders they hold.
+constexpr std::size_t ChunksAhead = 16;
+
+}  // namespace
+
+// The folders ahead are shared out so that a chunk being filled, the chunks queued and the
+// chunk the taker has in hand hold no more than folders_ahead together: a quarter for a
+// chunk, a half for the queue (or a single chunk, however many it holds).
+FolderWalkAhead::FolderWalkAhead(std::string root, std::size_t folders_ahead)
+    : folders_per_chunk_(std::max<std::size_t>(folders_ahead / 4, 1)),
+      folders_queued_(folders_ahead / 2) {
+  thread_ = std::make_unique<WorkerThread>([this, root = std::move(root)] { Walk(root); });
+}
+
+FolderWalkAhead::~FolderWalkAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.reset();  // joins it
+}
+
+void FolderWalkAhead::Walk(const std::string& root) {
+  try {
+    WalkFolder(
+        root, [this](const WalkedFile& file) { return Step(file.path, file.folder); },
+        [this](const std::string& folder) { Step(folder, nullptr); });
+    if (!filling_.steps.empty()) Publish();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    failure_ = std::current_exception();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool FolderWalkAhead::Step(std::string path, const SharedFolder& folder) {
+  if (stopping_.load(std::memory_order_relaxed)) return false;
+  if (folder.get() != last_) {
+    last_ = folder.get();
+    if (folder) ++filling_.folders;
+  }
+  filling_.steps.push_back({std::move(path), folder});
+  if (filling_.steps.size() < StepsPerChunk && filling_.folders < folders_per_chunk_) return true;
+  return Publish();
+}
+
+bool FolderWalkAhead::Publish() {
+  Chunk chunk = std::move(filling_);
+  filling_ = Chunk{};
+  last_ = nullptr;  // a folder that goes on in the next chunk counts there again
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    return stopping_ || queue_.empty() ||
+           (queue_.size() < ChunksAhead && queued_folders_ + chunk.folders <= folders_queued_);
+  });
+  if (stopping_) return false;
+  queued_folders_ += chunk.folders;
+  queue_.push_back(std::move(chunk));
+  lock.unlock();
+  changed_.notify_all();
+  return true;
+}
+
+bool FolderWalkAhead::Next(std::vector<WalkStep>& steps) {
+  steps.clear();
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !queue_.empty() || ended_; });
+  if (queue_.empty()) {
+    if (failure_) std::rethrow_exception(failure_);
+    return false;
+  }
+  Chunk chunk = std::move(queue_.front());
+  queue_.pop_front();
+  // The folders are counted off when handed over: from here on the taker keeps its own count.
+  queued_folders_ -= chunk.folders;
+  lock.unlock();
+  changed_.notify_all();
+  steps = std::move(chunk.steps);
+  return true;
 }
 
 }  // namespace qorvinta

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/open_folder.h"
+#include "platform/worker_thread.h"
 
 namespace qorvinta {
 
@@ -26,5 +35,56 @@ struct WalkedFile {
 // from), so neither the depth of the tree nor the length of its paths limits the walk.
 void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
                 const std::function<void(const std::string&)>& on_unreadable);
+
+// One step of a walk: a file found, with its path and its open folder, or, with no folder,
+// the path of a folder that cannot be opened or read.
+struct WalkStep {
+  std::string path;
+  SharedFolder folder;
+};
+
+// The walk of WalkFolder on a thread of its own, some steps ahead of the thread that takes
+// them, so that reading folders overlaps with whatever is done with their files. The steps
+// waiting to be taken hold a bounded number of folders open.
+class FolderWalkAhead {
+ public:
+  // folders_ahead: the most folders the steps not yet done with may hold open, those the
+  // taker has in hand included (at least one a chunk).
+  FolderWalkAhead(std::string root, std::size_t folders_ahead);
+  FolderWalkAhead(const FolderWalkAhead&) = delete;
+  FolderWalkAhead& operator=(const FolderWalkAhead&) = delete;
+  // Stops the walk where it is.
+  ~FolderWalkAhead();
+
+  // Replaces steps with the next steps of the walk, in its order. False once the walk is
+  // over and every step taken. Throws what the walk threw.
+  bool Next(std::vector<WalkStep>& steps);
+
+ private:
+  struct Chunk {
+    std::vector<WalkStep> steps;
+    std::size_t folders = 0;  // the folders its steps hold
+  };
+
+  void Walk(const std::string& root);
+  // Puts the chunk filled in the queue once the queue has room for it; false when stopping.
+  bool Publish();
+  // Adds a step; false when the walk is to stop.
+  bool Step(std::string path, const SharedFolder& folder);
+
+  std::size_t folders_per_chunk_;
+  std::size_t folders_queued_;
+  Chunk filling_;                     // the walk's thread's
+  const OpenFolder* last_ = nullptr;  // the folder of the step added last (the walk's)
+
+  std::mutex mutex_;
+  std::condition_variable changed_;  // a chunk was queued or taken, the walk ended, or stopping
+  std::deque<Chunk> queue_;
+  std::size_t queued_folders_ = 0;
+  bool ended_ = false;
+  std::atomic<bool> stopping_{false};  // changed with the mutex held, for the waits
+  std::exception_ptr failure_;
+  std::unique_ptr<WorkerThread> thread_;  // last: started once everything above is set up
+};
 
 }  // namespace qorvinta
