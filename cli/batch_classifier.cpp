@@ -64,8 +64,8 @@ void TakeOwnDescriptorTable() {
 }  // namespace
 
 // A thread in the owner's descriptor table uses the folders' descriptors as they are; one with
-// a table of its own reopens each folder of a claim once, through /proc, and closes it when
-// the claim is done (while the claim's batch still holds the folder open).
+// a table of its own reopens each folder once, through /proc, while the name being classified
+// holds it open, and keeps that descriptor of the folder itself until another folder comes.
 class BatchClassifier::FolderAccess {
  public:
   FolderAccess(pid_t owner, bool own_table) : owner_(owner), own_table_(own_table) {}
@@ -73,27 +73,26 @@ class BatchClassifier::FolderAccess {
   FolderAccess& operator=(const FolderAccess&) = delete;
   ~FolderAccess() { Forget(); }
 
-  // A descriptor of this thread for the folder, or -1 when none can be had.
-  int DescriptorOf(const OpenFolder& folder) {
+  // A descriptor of this thread for the folder numbered serial, or -1 when none can be had.
+  int DescriptorOf(const OpenFolder& folder, std::uint64_t serial) {
     if (!own_table_) return folder.fd();
-    if (&folder == folder_) return fd_;
+    if (serial == serial_) return fd_;
     Forget();
-    folder_ = &folder;
+    serial_ = serial;
     fd_ = ::open(ProcNameOf(owner_, folder.fd()).c_str(), ReopenFlags);
     return fd_;
   }
 
-  // Called at the end of each claim: the folder may be gone once its batch is handed over.
   void Forget() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    folder_ = nullptr;
+    serial_ = 0;
   }
 
  private:
   pid_t owner_;
   bool own_table_;
-  const OpenFolder* folder_ = nullptr;
+  std::uint64_t serial_ = 0;  // of the folder reopened; folders are numbered from 1
   int fd_ = -1;
 };
 
@@ -108,6 +107,7 @@ BatchClassifier::BatchClassifier(unsigned jobs, Sink sink, Examination what, Fol
   for (std::size_t i = 0; i < Slots; ++i) {
     batches_[i].names.resize(BatchSize);
     batches_[i].folders.resize(BatchSize);
+    batches_[i].serials.resize(BatchSize);
     batches_[i].results.resize(BatchSize);
     batches_[i].left_over.resize(BatchSize);
   }
@@ -147,6 +147,11 @@ void BatchClassifier::Add(std::string_view name, SharedFolder folder) {
   Batch& batch = SlotOf(submitted_.load(std::memory_order_relaxed));
   const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
   batch.names[count].assign(name);
+  if (folder && folder != last_folder_) {
+    last_folder_ = folder;
+    ++serial_;
+  }
+  batch.serials[count] = serial_;
   batch.folders[count] = std::move(folder);
   batch.count.store(count + 1, std::memory_order_relaxed);
   if (count + 1 < BatchSize) return;
@@ -205,7 +210,7 @@ bool BatchClassifier::RunClaim(PosixFileReader& files, FolderAccess& access, std
   std::string entry;
   for (std::uint32_t i = begin; i < end; ++i) {
     if (const OpenFolder* folder = batch.folders[i].get()) {
-      const int fd = access.DescriptorOf(*folder);
+      const int fd = access.DescriptorOf(*folder, batch.serials[i]);
       if (fd < 0) {
         batch.left_over[i] = true;
       } else {
@@ -216,7 +221,6 @@ bool BatchClassifier::RunClaim(PosixFileReader& files, FolderAccess& access, std
     files.SetNextName(i + 1 < end ? &batch.names[i + 1] : nullptr);
     batch.results[i] = ExamineName(files, batch.names[i], what_);
   }
-  access.Forget();
   const std::uint32_t done = end - begin;
   if (batch.finished.fetch_add(done, std::memory_order_acq_rel) + done == count) {
     batch.finished.notify_all();  // the slot may hold another batch by now: a harmless wake

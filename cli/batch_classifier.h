@@ -68,7 +68,8 @@ class BatchClassifier {
  private:
   struct Batch {
     std::vector<std::string> names;
-    std::vector<SharedFolder> folders;  // the folder of each name, or null
+    std::vector<SharedFolder> folders;   // the folder of each name, or null
+    std::vector<std::uint64_t> serials;  // the number of each name's folder (see serial_)
     std::vector<FileResult> results;
     // Names a worker could not reach in their folder, left to the caller's thread.
     std::vector<std::uint8_t> left_over;
@@ -107,6 +108,10 @@ class BatchClassifier {
   // The thread whose descriptor table holds the folders: the one that starts the workers.
   pid_t owner_ = 0;
   bool own_tables_ = false;  // whether the workers take descriptor tables of their own
+  // Folders are numbered as they are added: one number as long as the same folder follows
+  // itself, so that a worker reopens each folder once, whatever becomes of the original.
+  SharedFolder last_folder_;  // held, so that its address names no other folder meanwhile
+  std::uint64_t serial_ = 0;
   std::vector<WorkerThread> workers_;
 
   // Batches are numbered in order; batch n lives in slot n % Slots. Those below delivered_

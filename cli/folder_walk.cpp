@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/folder_listing.h"
@@ -15,8 +17,10 @@ namespace qorvinta {
 
 namespace {
 
+// An entry of a level: its name lies in the level's names, ended by a NUL.
 struct Entry {
-  std::string name;
+  std::uint32_t offset;
+  std::uint32_t length;
   bool folder;
 };
 
@@ -25,20 +29,25 @@ struct Level {
   std::string path;  // with its final '/'
   dev_t device = 0;
   ino_t inode = 0;
+  std::string names;  // of every entry, one after another: no allocation per entry
   std::vector<Entry> entries;
   std::size_t next = 0;
+
+  std::string_view NameOf(const Entry& entry) const {
+    return std::string_view(names).substr(entry.offset, entry.length);
+  }
 };
 
 // Whether an entry is a folder to walk, a file to report, or neither.
 enum class EntryType { Folder, File, Neither };
 
-EntryType TypeOf(int folder_fd, const std::string& name, unsigned char type) {
+EntryType TypeOf(int folder_fd, const char* name, unsigned char type) {
   if (type == DT_DIR) return EntryType::Folder;
   if (type == DT_REG) return EntryType::File;
   if (type != DT_LNK && type != DT_UNKNOWN) return EntryType::Neither;
   struct stat st {};
   if (type == DT_UNKNOWN) {
-    if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       return EntryType::Neither;
     }
     if (S_ISDIR(st.st_mode)) return EntryType::Folder;
@@ -46,22 +55,27 @@ EntryType TypeOf(int folder_fd, const std::string& name, unsigned char type) {
     if (!S_ISLNK(st.st_mode)) return EntryType::Neither;
   }
   // A link counts only when it leads to an ordinary file.
-  if (::fstatat(folder_fd, name.c_str(), &st, 0) != 0) return EntryType::Neither;
+  if (::fstatat(folder_fd, name, &st, 0) != 0) return EntryType::Neither;
   return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Neither;
 }
 
 // Reads the entries of a folder just opened, sorted, from the descriptor the walk holds.
 // False when the folder cannot be read.
-bool ReadEntries(FolderEntryReader& reader, int fd, std::vector<Entry>& entries) {
-  std::string name;
+bool ReadEntries(FolderEntryReader& reader, int fd, Level& level) {
   const bool ok = reader.Read(fd, [&](std::string_view entry, unsigned char type) {
-    name.assign(entry);
-    const EntryType found = TypeOf(fd, name, type);
-    if (found != EntryType::Neither) entries.push_back({name, found == EntryType::Folder});
+    const auto offset = static_cast<std::uint32_t>(level.names.size());
+    level.names.append(entry).push_back('\0');
+    const EntryType found = TypeOf(fd, level.names.c_str() + offset, type);
+    if (found == EntryType::Neither) {
+      level.names.resize(offset);
+      return;
+    }
+    level.entries.push_back(
+        {offset, static_cast<std::uint32_t>(entry.size()), found == EntryType::Folder});
   });
-  // std::string compares bytes as unsigned values: byte order.
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  // string_view compares bytes as unsigned values: byte order.
+  std::sort(level.entries.begin(), level.entries.end(),
+            [&](const Entry& a, const Entry& b) { return level.NameOf(a) < level.NameOf(b); });
   return ok;
 }
 
@@ -100,7 +114,7 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
     }
     Level level;
     struct stat st {};
-    if (::fstat(child, &st) != 0 || !ReadEntries(reader, child, level.entries)) {
+    if (::fstat(child, &st) != 0 || !ReadEntries(reader, child, level)) {
       ::close(child);
       on_unreadable(path);
       return;
@@ -131,6 +145,9 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
   };
 
   enter(root.c_str(), root, 0);
+  // Reused for every file: their capacity grows to the longest path, then no allocation.
+  std::string path;
+  std::string name;
   while (!levels.empty()) {
     Level& top = levels.back();
     if (top.next == top.entries.size()) {
@@ -138,12 +155,15 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
       continue;
     }
     const Entry& entry = top.entries[top.next++];
-    std::string path = top.path + entry.name;
+    path.assign(top.path).append(top.NameOf(entry));
     if (entry.folder) {
-      enter(entry.name.c_str(), std::move(path), O_NOFOLLOW);
-    } else if (!on_file(WalkedFile{path, folder, entry.name})) {
-      return;
+      // The level may move as enter adds one: the name is copied first.
+      name.assign(top.NameOf(entry));
+      enter(name.c_str(), path, O_NOFOLLOW);
+      continue;
     }
+    name.assign(top.NameOf(entry));
+    if (!on_file(WalkedFile{path, folder, name})) return;
   }
 }
 
@@ -151,14 +171,28 @@ namespace {
 
 // Steps handed over at a time: the taker's lock and wake-ups spread over many files.
 constexpr std::size_t StepsPerChunk = 256;
-// Chunks waiting at most, whatever folders they hold.
+// Chunks of steps waiting at most, whatever folders they hold.
 constexpr std::size_t ChunksAhead = 16;
 
 }  // namespace
 
-// The folders ahead are shared out so that a chunk being filled, the chunks queued and the
-// chunk the taker has in hand hold no more than folders_ahead together: a quarter for a
-// chunk, a half for the queue (or a single chunk, however many it holds).
+void WalkSteps::Add(std::string_view path, const SharedFolder& folder) {
+  text_.append(path);
+  ends_.push_back(text_.size());
+  if (folder && folder != folders_.back()) folders_.push_back(folder);
+  folder_of_.push_back(folder ? static_cast<std::uint32_t>(folders_.size() - 1) : 0);
+}
+
+void WalkSteps::Clear() {
+  text_.clear();
+  ends_.clear();
+  folder_of_.clear();
+  folders_.resize(1);
+}
+
+// The folders ahead are shared out so that the steps being filled, those queued and those the
+// taker has in hand hold no more than folders_ahead together: a quarter for a chunk, a half
+// for the queue (or a single chunk, however many it holds).
 FolderWalkAhead::FolderWalkAhead(std::string root, std::size_t folders_ahead)
     : folders_per_chunk_(std::max<std::size_t>(folders_ahead / 4, 1)),
       folders_queued_(folders_ahead / 2) {
@@ -179,7 +213,7 @@ void FolderWalkAhead::Walk(const std::string& root) {
     WalkFolder(
         root, [this](const WalkedFile& file) { return Step(file.path, file.folder); },
         [this](const std::string& folder) { Step(folder, nullptr); });
-    if (!filling_.steps.empty()) Publish();
+    if (filling_.size() != 0) Publish();
   } catch (...) {
     std::lock_guard lock(mutex_);
     failure_ = std::current_exception();
@@ -191,49 +225,50 @@ void FolderWalkAhead::Walk(const std::string& root) {
   changed_.notify_all();
 }
 
-bool FolderWalkAhead::Step(std::string path, const SharedFolder& folder) {
+bool FolderWalkAhead::Step(std::string_view path, const SharedFolder& folder) {
   if (stopping_.load(std::memory_order_relaxed)) return false;
-  if (folder.get() != last_) {
-    last_ = folder.get();
-    if (folder) ++filling_.folders;
-  }
-  filling_.steps.push_back({std::move(path), folder});
-  if (filling_.steps.size() < StepsPerChunk && filling_.folders < folders_per_chunk_) return true;
+  filling_.Add(path, folder);
+  if (filling_.size() < StepsPerChunk && filling_.folders() < folders_per_chunk_) return true;
   return Publish();
 }
 
 bool FolderWalkAhead::Publish() {
-  Chunk chunk = std::move(filling_);
-  filling_ = Chunk{};
-  last_ = nullptr;  // a folder that goes on in the next chunk counts there again
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] {
     return stopping_ || queue_.empty() ||
-           (queue_.size() < ChunksAhead && queued_folders_ + chunk.folders <= folders_queued_);
+           (queue_.size() < ChunksAhead && queued_folders_ + filling_.folders() <= folders_queued_);
   });
   if (stopping_) return false;
-  queued_folders_ += chunk.folders;
-  queue_.push_back(std::move(chunk));
+  queued_folders_ += filling_.folders();
+  queue_.push_back(std::move(filling_));
+  filling_ = WalkSteps();
+  if (!spare_.empty()) {
+    filling_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
   lock.unlock();
   changed_.notify_all();
   return true;
 }
 
-bool FolderWalkAhead::Next(std::vector<WalkStep>& steps) {
-  steps.clear();
+bool FolderWalkAhead::Next(WalkSteps& steps) {
+  steps.Clear();  // lets go of its folders before more are counted
   std::unique_lock lock(mutex_);
+  if (spare_.size() < ChunksAhead) {
+    spare_.push_back(std::move(steps));
+    steps = WalkSteps();
+  }
   changed_.wait(lock, [&] { return !queue_.empty() || ended_; });
   if (queue_.empty()) {
     if (failure_) std::rethrow_exception(failure_);
     return false;
   }
-  Chunk chunk = std::move(queue_.front());
+  steps = std::move(queue_.front());
   queue_.pop_front();
-  // The folders are counted off when handed over: from here on the taker keeps its own count.
-  queued_folders_ -= chunk.folders;
+  // Counted off when handed over: the taker keeps its own count of the folders in work.
+  queued_folders_ -= steps.folders();
   lock.unlock();
   changed_.notify_all();
-  steps = std::move(chunk.steps);
   return true;
 }
 

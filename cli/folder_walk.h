@@ -3,12 +3,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/open_folder.h"
@@ -36,11 +38,30 @@ struct WalkedFile {
 void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
                 const std::function<void(const std::string&)>& on_unreadable);
 
-// One step of a walk: a file found, with its path and its open folder, or, with no folder,
-// the path of a folder that cannot be opened or read.
-struct WalkStep {
-  std::string path;
-  SharedFolder folder;
+// Steps of a walk handed over together: files found, each with its path and its open
+// folder, and, with no folder, the paths of folders that cannot be opened or read. The paths
+// lie one after another in one buffer and each folder is held once, so that handing steps
+// over allocates nothing and counts no folder per file.
+class WalkSteps {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  std::string_view path(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  const SharedFolder& folder(std::size_t i) const { return folders_[folder_of_[i]]; }
+  // The folders its steps hold.
+  std::size_t folders() const { return folders_.size() - 1; }
+
+  void Add(std::string_view path, const SharedFolder& folder);
+  // Empties it, its capacity kept.
+  void Clear();
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::uint32_t> folder_of_;               // an index into folders_
+  std::vector<SharedFolder> folders_{SharedFolder{}};  // the first one null
 };
 
 // The walk of WalkFolder on a thread of its own, some steps ahead of the thread that takes
@@ -58,28 +79,23 @@ class FolderWalkAhead {
 
   // Replaces steps with the next steps of the walk, in its order. False once the walk is
   // over and every step taken. Throws what the walk threw.
-  bool Next(std::vector<WalkStep>& steps);
+  bool Next(WalkSteps& steps);
 
  private:
-  struct Chunk {
-    std::vector<WalkStep> steps;
-    std::size_t folders = 0;  // the folders its steps hold
-  };
-
   void Walk(const std::string& root);
-  // Puts the chunk filled in the queue once the queue has room for it; false when stopping.
+  // Puts the steps filled in the queue once the queue has room for them; false when stopping.
   bool Publish();
   // Adds a step; false when the walk is to stop.
-  bool Step(std::string path, const SharedFolder& folder);
+  bool Step(std::string_view path, const SharedFolder& folder);
 
   std::size_t folders_per_chunk_;
   std::size_t folders_queued_;
-  Chunk filling_;                     // the walk's thread's
-  const OpenFolder* last_ = nullptr;  // the folder of the step added last (the walk's)
+  WalkSteps filling_;  // the walk's thread's
 
   std::mutex mutex_;
-  std::condition_variable changed_;  // a chunk was queued or taken, the walk ended, or stopping
-  std::deque<Chunk> queue_;
+  std::condition_variable changed_;  // steps were queued or taken, the walk ended, or stopping
+  std::deque<WalkSteps> queue_;
+  std::vector<WalkSteps> spare_;  // taken and emptied, for the walk to fill again
   std::size_t queued_folders_ = 0;
   bool ended_ = false;
   std::atomic<bool> stopping_{false};  // changed with the mutex held, for the waits

@@ -105,16 +105,17 @@ class Run {
     if (options_.recursive && DescribeName(std::string(name)) == NameStatus::Folder) {
       // The walk reads folders on its thread while this one fills and hands over batches.
       FolderWalkAhead walk{std::string(name), folders_in_work_};
-      std::vector<WalkStep> steps;
+      WalkSteps steps;
       while (GoesOn() && walk.Next(steps)) {
-        for (const WalkStep& step : steps) {
-          if (!GoesOn()) break;
-          if (step.folder) {
-            AddInFolder(step.path, step.folder);
+        for (std::size_t i = 0; i < steps.size() && GoesOn(); ++i) {
+          if (const SharedFolder& folder = steps.folder(i)) {
+            AddInFolder(steps.path(i), folder);
             continue;
           }
           Finish();  // the message follows the files before it
-          if (GoesOn()) report_.Error(step.path, report_.messages().folder_unreadable);
+          if (GoesOn()) {
+            report_.Error(std::string(steps.path(i)), report_.messages().folder_unreadable);
+          }
         }
       }
       return;
