@@ -176,10 +176,13 @@ void BatchClassifier::Submit() {
   // then looks at submitted_; this thread stores first and then looks at the count: one of
   // the two sees the other's write.
   submitted_.fetch_add(1, std::memory_order_seq_cst);
-  if (sleeping_.load(std::memory_order_seq_cst) != 0) {
-    { std::lock_guard lock(mutex_); }
-    work_.notify_all();
-  }
+  WakeOne();
+}
+
+void BatchClassifier::WakeOne() {
+  if (sleeping_.load(std::memory_order_seq_cst) == 0) return;
+  { std::lock_guard lock(mutex_); }
+  work_.notify_one();
 }
 
 bool BatchClassifier::RunClaim(PosixFileReader& files, FolderAccess& access, std::uint64_t below) {
@@ -205,6 +208,12 @@ bool BatchClassifier::RunClaim(PosixFileReader& files, FolderAccess& access, std
       // A stale look at a slot refilled since: look again.
       position = next_.load(std::memory_order_relaxed);
     }
+  }
+  // One sleeper is woken for each batch submitted; each worker that finds names left after
+  // its claim wakes the next, so that as many wake as there are names for, and the thread
+  // that submits pays for one wake-up only.
+  if (&access != access_.get() && next_.load(std::memory_order_relaxed) / BatchSize < below) {
+    WakeOne();
   }
   Batch& batch = SlotOf(sequence);
   std::string entry;
@@ -234,7 +243,8 @@ void BatchClassifier::Work() {
   // Destroyed before the thread ends: the files it keeps open are closed by then.
   PosixFileReader files(PosixFileReader::FolderCache::On);
   while (!stopping_.load(std::memory_order_relaxed)) {
-    if (RunClaim(files, access, submitted_.load(std::memory_order_acquire))) continue;
+    const std::uint64_t below = submitted_.load(std::memory_order_acquire);
+    if (RunClaim(files, access, below)) continue;
     std::unique_lock lock(mutex_);
     sleeping_.fetch_add(1, std::memory_order_seq_cst);
     work_.wait(lock, [&] {

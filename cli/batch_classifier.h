@@ -95,6 +95,8 @@ class BatchClassifier {
   // any, classifies them and returns true.
   bool RunClaim(PosixFileReader& files, FolderAccess& access, std::uint64_t below);
   void Work();
+  // Wakes a worker that sleeps, if any.
+  void WakeOne();
   // Starts workers as a batch of this many names can use them, up to jobs.
   void AddWorkers(std::size_t names);
 

@@ -19,6 +19,9 @@ namespace {
 
 // An entry of a level: its name lies in the level's names, ended by a NUL.
 struct Entry {
+  // The first eight bytes of the name as one number that sorts as they do (zeros after a
+  // shorter name, which no name holds): most names differ there.
+  std::uint64_t key;
   std::uint32_t offset;
   std::uint32_t length;
   bool folder;
@@ -59,6 +62,14 @@ EntryType TypeOf(int folder_fd, const char* name, unsigned char type) {
   return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Neither;
 }
 
+std::uint64_t SortKeyOf(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  return key;
+}
+
 // Reads the entries of a folder just opened, sorted, from the descriptor the walk holds.
 // False when the folder cannot be read.
 bool ReadEntries(FolderEntryReader& reader, int fd, Level& level) {
@@ -70,12 +81,14 @@ bool ReadEntries(FolderEntryReader& reader, int fd, Level& level) {
       level.names.resize(offset);
       return;
     }
-    level.entries.push_back(
-        {offset, static_cast<std::uint32_t>(entry.size()), found == EntryType::Folder});
+    level.entries.push_back({SortKeyOf(entry), offset, static_cast<std::uint32_t>(entry.size()),
+                             found == EntryType::Folder});
   });
   // string_view compares bytes as unsigned values: byte order.
-  std::sort(level.entries.begin(), level.entries.end(),
-            [&](const Entry& a, const Entry& b) { return level.NameOf(a) < level.NameOf(b); });
+  std::sort(level.entries.begin(), level.entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return level.NameOf(a) < level.NameOf(b);
+  });
   return ok;
 }
 
