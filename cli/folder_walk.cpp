@@ -35,6 +35,8 @@ struct Level {
   std::string names;  // of every entry, one after another: no allocation per entry
   std::vector<Entry> entries;
   std::size_t next = 0;
+  // The folder itself, for the first levels: the walk climbs back to it without a lookup.
+  SharedFolder held;
 
   std::string_view NameOf(const Entry& entry) const {
     return std::string_view(names).substr(entry.offset, entry.length);
@@ -105,11 +107,12 @@ std::string WithoutFinalSlash(const std::string& path) {
 }  // namespace
 
 void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
-                const std::function<void(const std::string&)>& on_unreadable) {
+                const std::function<void(const std::string&)>& on_unreadable,
+                std::size_t held_levels) {
   std::vector<Level> levels;
   FolderEntryReader reader;
-  // The folder of levels.back(), the only one the walk holds open; the files handed on keep
-  // theirs open as long as they need it.
+  // The folder of levels.back(); the folders of the first held_levels levels stay open too.
+  // The files handed on keep theirs open as long as they need it.
   SharedFolder folder;
   const auto fd = [&] { return folder ? folder->fd() : -1; };
   const auto hold = [&](int opened) {
@@ -126,8 +129,11 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
       return;
     }
     Level level;
+    // A level held open is climbed back to as it is; one that is not is checked against what
+    // its folder was.
+    const bool held = levels.size() < held_levels;
     struct stat st {};
-    if (::fstat(child, &st) != 0 || !ReadEntries(reader, child, level)) {
+    if ((!held && ::fstat(child, &st) != 0) || !ReadEntries(reader, child, level)) {
       ::close(child);
       on_unreadable(path);
       return;
@@ -137,6 +143,7 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
     if (!path.ends_with('/')) path += '/';
     level.path = std::move(path);
     hold(child);
+    if (held) level.held = folder;
     levels.push_back(std::move(level));
   };
 
@@ -144,6 +151,10 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
   // walk came from is reported, and the walk goes on above it.
   const auto leave = [&] {
     levels.pop_back();
+    if (!levels.empty() && levels.back().held) {
+      folder = levels.back().held;
+      return;
+    }
     while (!levels.empty()) {
       hold(folder ? ::openat(fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
       if (folder && IsFolderOf(fd(), levels.back())) return;
@@ -186,6 +197,8 @@ namespace {
 constexpr std::size_t StepsPerChunk = 256;
 // Chunks of steps waiting at most, whatever folders they hold.
 constexpr std::size_t ChunksAhead = 16;
+// Levels of the walk held open at most: deeper ones are climbed back to by "..".
+constexpr std::size_t MostHeldLevels = 16;
 
 }  // namespace
 
@@ -203,12 +216,14 @@ void WalkSteps::Clear() {
   folders_.resize(1);
 }
 
-// The folders ahead are shared out so that the steps being filled, those queued and those the
-// taker has in hand hold no more than folders_ahead together: a quarter for a chunk, a half
-// for the queue (or a single chunk, however many it holds).
+// The folders ahead are shared out so that the steps being filled, those queued, those the
+// taker has in hand and the levels the walk holds open come to no more than folders_ahead
+// together: a quarter for a chunk, three eighths for the queue (or a single chunk, however
+// many it holds), an eighth for the levels.
 FolderWalkAhead::FolderWalkAhead(std::string root, std::size_t folders_ahead)
     : folders_per_chunk_(std::max<std::size_t>(folders_ahead / 4, 1)),
-      folders_queued_(folders_ahead / 2) {
+      folders_queued_(folders_ahead * 3 / 8),
+      held_levels_(std::min<std::size_t>(folders_ahead / 8, MostHeldLevels)) {
   thread_ = std::make_unique<WorkerThread>([this, root = std::move(root)] { Walk(root); });
 }
 
@@ -225,7 +240,7 @@ void FolderWalkAhead::Walk(const std::string& root) {
   try {
     WalkFolder(
         root, [this](const WalkedFile& file) { return Step(file.path, file.folder); },
-        [this](const std::string& folder) { Step(folder, nullptr); });
+        [this](const std::string& folder) { Step(folder, nullptr); }, held_levels_);
     if (filling_.size() != 0) Publish();
   } catch (...) {
     std::lock_guard lock(mutex_);

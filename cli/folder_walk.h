@@ -33,10 +33,12 @@ struct WalkedFile {
 // symbolic links to folders are not followed, and FIFOs, sockets, devices and dangling links
 // are passed over. on_unreadable gets the path of each folder that cannot be opened or read;
 // the walk goes on with the rest. Each folder is opened relative to its parent, and only the
-// folder in hand is held open (the walk climbs back by ".." and checks it lands where it came
-// from), so neither the depth of the tree nor the length of its paths limits the walk.
+// folder in hand and those of the first held_levels levels are held open (from deeper ones
+// the walk climbs back by ".." and checks it lands where it came from), so neither the depth
+// of the tree nor the length of its paths limits the walk.
 void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
-                const std::function<void(const std::string&)>& on_unreadable);
+                const std::function<void(const std::string&)>& on_unreadable,
+                std::size_t held_levels = 0);
 
 // Steps of a walk handed over together: files found, each with its path and its open
 // folder, and, with no folder, the paths of folders that cannot be opened or read. The paths
@@ -69,8 +71,8 @@ class WalkSteps {
 // waiting to be taken hold a bounded number of folders open.
 class FolderWalkAhead {
  public:
-  // folders_ahead: the most folders the steps not yet done with may hold open, those the
-  // taker has in hand included (at least one a chunk).
+  // folders_ahead: the most folders the walk and the steps not yet done with may hold open,
+  // those the taker has in hand included (at least one a chunk).
   FolderWalkAhead(std::string root, std::size_t folders_ahead);
   FolderWalkAhead(const FolderWalkAhead&) = delete;
   FolderWalkAhead& operator=(const FolderWalkAhead&) = delete;
@@ -90,6 +92,7 @@ class FolderWalkAhead {
 
   std::size_t folders_per_chunk_;
   std::size_t folders_queued_;
+  std::size_t held_levels_;
   WalkSteps filling_;  // the walk's thread's
 
   std::mutex mutex_;

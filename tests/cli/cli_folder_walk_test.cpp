@@ -98,27 +98,29 @@ TEST_F(CliFolderWalkTest, AFolderThatCannotBeReadAtTheTopIsReported) {
 }
 
 // A folder moved away while the walk is inside it: the walk climbs back to where it came
-// from, not to the folder's new parent.
+// from, not to the folder's new parent, whether it climbs by ".." or holds the levels open.
 TEST(FolderWalkTest, AFolderMovedDuringTheWalkLeadsBackToWhereItWas) {
-  TempDir dir;
-  const std::string root = dir.Name("root");
-  std::filesystem::create_directories(root + "/a/m");
-  std::filesystem::create_directories(root + "/a/z");
-  std::filesystem::create_directories(root + "/elsewhere");
-  dir.Write("root/a/m/f", TextBytes(3));
-  dir.Write("root/a/z/g", TextBytes(3));
-  std::vector<std::string> files;
-  std::vector<std::string> unreadable;
-  WalkFolder(
-      root + "/a",
-      [&](const WalkedFile& file) {
-        files.push_back(file.path);
-        if (file.name == "f") std::filesystem::rename(root + "/a/m", root + "/elsewhere/m");
-        return true;
-      },
-      [&](const std::string& folder) { unreadable.push_back(folder); });
-  EXPECT_EQ(files, (std::vector<std::string>{root + "/a/m/f", root + "/a/z/g"}));
-  EXPECT_TRUE(unreadable.empty()) << unreadable.front();
+  for (const std::size_t held_levels : {0, 4}) {
+    TempDir dir;
+    const std::string root = dir.Name("root");
+    std::filesystem::create_directories(root + "/a/m");
+    std::filesystem::create_directories(root + "/a/z");
+    std::filesystem::create_directories(root + "/elsewhere");
+    dir.Write("root/a/m/f", TextBytes(3));
+    dir.Write("root/a/z/g", TextBytes(3));
+    std::vector<std::string> files;
+    std::vector<std::string> unreadable;
+    WalkFolder(
+        root + "/a",
+        [&](const WalkedFile& file) {
+          files.push_back(file.path);
+          if (file.name == "f") std::filesystem::rename(root + "/a/m", root + "/elsewhere/m");
+          return true;
+        },
+        [&](const std::string& folder) { unreadable.push_back(folder); }, held_levels);
+    EXPECT_EQ(files, (std::vector<std::string>{root + "/a/m/f", root + "/a/z/g"})) << held_levels;
+    EXPECT_TRUE(unreadable.empty()) << held_levels << unreadable.front();
+  }
 }
 
 // Each file waits in its open folder until its result is handed over: a tree of more folders
