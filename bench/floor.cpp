@@ -6,9 +6,15 @@
 //                              ordinary file that is not empty openat, fstat, pread of 2500
 //                              bytes, close
 //   qorvinta-floor --raw LIST  open by full name, read 2500 bytes, close
+//   qorvinta-floor --walk DIR  the system calls of a walk that reads each folder once from
+//                              the descriptor it opened (openat relative to the parent,
+//                              getdents64 to the end, close), and for each ordinary file
+//                              what LIST costs a file in its folder: fstatat, openat, fstat,
+//                              pread, close. One process; names are not sorted
 //
 // Several of these, each on a part of a list, give the floor for several cores: separate
 // processes share no descriptor table and no lock.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,13 +111,64 @@ std::size_t LikeTheReader(Folders& folders, const std::string& name, const std::
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
+std::size_t InFolder(int dir, const char* name, char* head) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, 0) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return 0;
+  const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  struct stat opened {};
+  ssize_t got = -1;
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) got = ::pread(fd, head, HeadSize, 0);
+  ::close(fd);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+// Depth first below the open folder dir; closes it.
+unsigned long long Walk(int dir, char* head, std::vector<char>& buffer) {
+  unsigned long long total = 0;
+  std::vector<std::string> folders;
+  for (;;) {
+    const ssize_t got = ::getdents64(dir, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (entry->d_type == DT_DIR) {
+        folders.emplace_back(name);
+      } else if (entry->d_type == DT_REG || entry->d_type == DT_LNK) {
+        total += InFolder(dir, entry->d_name, head);
+      }
+    }
+  }
+  for (const std::string& name : folders) {
+    const int child = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (child >= 0) total += Walk(child, head, buffer);
+  }
+  ::close(dir);
+  return total;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool raw = argc == 3 && std::strcmp(argv[1], "--raw") == 0;
-  if (argc != 2 && !raw) {
-    std::fprintf(stderr, "usage: qorvinta-floor [--raw] LIST\n");
+  const bool walk = argc == 3 && std::strcmp(argv[1], "--walk") == 0;
+  if (argc != 2 && !raw && !walk) {
+    std::fprintf(stderr, "usage: qorvinta-floor [--raw] LIST | --walk DIR\n");
     return 2;
+  }
+  if (walk) {
+    char head[HeadSize];
+    std::vector<char> buffer(64 * 1024);
+    const int root = ::open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+      std::perror(argv[2]);
+      return 1;
+    }
+    std::printf("%llu\n", Walk(root, head, buffer));
+    return 0;
   }
   const std::vector<std::string> names = ReadList(argv[argc - 1]);
   char head[HeadSize];

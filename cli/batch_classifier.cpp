@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <system_error>
 
 namespace qorvinta {
 
@@ -15,21 +17,45 @@ namespace {
 // that the last thread does not run long alone.
 constexpr std::size_t ClaimSize = 32;
 
+constexpr int ReopenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
 // The entry of an open folder: looked up from the folder's descriptor alone.
-FileResult ClassifyInFolder(PosixFileReader& files, const OpenFolder& folder,
-                            const std::string& name, std::string& entry, Examination what) {
+FileResult ClassifyInFolder(PosixFileReader& files, int folder_fd, const std::string& name,
+                            std::string& entry, Examination what) {
   entry.assign(name, LastComponentStart(name));
-  files.SetFolder(folder.fd());
+  files.SetFolder(folder_fd);
   FileResult result = ExamineName(files, entry, what);
   files.SetFolder(AT_FDCWD);
   return result;
 }
 
+// The name under /proc of descriptor fd in the descriptor table of thread owner. Opening it
+// opens the very folder that descriptor holds, not whatever its path leads to now.
+std::string ProcNameOf(pid_t owner, int fd) {
+  return "/proc/self/task/" + std::to_string(owner) + "/fd/" + std::to_string(fd);
+}
+
+// Whether threads can reach the folders of thread owner's descriptor table through /proc: a
+// folder opened in that table and reopened by its name there must be the same. Called on
+// that thread.
+bool ReachesFoldersThroughProc(pid_t owner) {
+  const int probe = ::open("/", ReopenFlags);
+  if (probe < 0) return false;
+  const int reopened = ::open(ProcNameOf(owner, probe).c_str(), ReopenFlags);
+  struct stat a {};
+  struct stat b {};
+  const bool same = reopened >= 0 && ::fstat(probe, &a) == 0 && ::fstat(reopened, &b) == 0 &&
+                    a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  if (reopened >= 0) ::close(reopened);
+  ::close(probe);
+  return same;
+}
+
 // Gives the calling thread a descriptor table of its own. Threads that share one contend for
-// its lock at every open and close; a worker that opens everything itself by name needs none
-// of the process's descriptors (one that works in open folders needs them all). The new table
-// starts as a copy: the copies above the standard streams are closed, so that a worker holds no
-// file of the caller's thread open (a list file, a pipe) after the caller closes it.
+// its lock at every open and close, and for the count of every folder they look names up in.
+// The new table starts as a copy: the copies above the standard streams are closed, so that a
+// worker holds no file of the caller's thread open (a list file, a pipe) after the caller
+// closes it.
 void TakeOwnDescriptorTable() {
   // Either call failing leaves a working thread, only a slower or a fuller one.
   if (::unshare(CLONE_FILES) == 0) ::close_range(3, UINT_MAX, 0);
@@ -37,16 +63,53 @@ void TakeOwnDescriptorTable() {
 
 }  // namespace
 
+// A thread in the owner's descriptor table uses the folders' descriptors as they are; one with
+// a table of its own reopens each folder once, through /proc, while the name being classified
+// holds it open, and keeps that descriptor of the folder itself until another folder comes.
+class BatchClassifier::FolderAccess {
+ public:
+  FolderAccess(pid_t owner, bool own_table) : owner_(owner), own_table_(own_table) {}
+  FolderAccess(const FolderAccess&) = delete;
+  FolderAccess& operator=(const FolderAccess&) = delete;
+  ~FolderAccess() { Forget(); }
+
+  // A descriptor of this thread for the folder numbered serial, or -1 when none can be had.
+  int DescriptorOf(const OpenFolder& folder, std::uint64_t serial) {
+    if (!own_table_) return folder.fd();
+    if (serial == serial_) return fd_;
+    Forget();
+    serial_ = serial;
+    fd_ = ::open(ProcNameOf(owner_, folder.fd()).c_str(), ReopenFlags);
+    return fd_;
+  }
+
+  void Forget() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    serial_ = 0;
+  }
+
+ private:
+  pid_t owner_;
+  bool own_table_;
+  std::uint64_t serial_ = 0;  // of the folder reopened; folders are numbered from 1
+  int fd_ = -1;
+};
+
 BatchClassifier::BatchClassifier(unsigned jobs, Sink sink, Examination what, Folders folders)
     : jobs_(jobs == 0 ? 1 : jobs),
       sink_(std::move(sink)),
       what_(what),
       folders_(folders),
-      files_(PosixFileReader::FolderCache::On) {
-  for (Batch& batch : batches_) {
-    batch.names.resize(BatchSize);
-    batch.folders.resize(BatchSize);
-    batch.results.resize(BatchSize);
+      batches_(std::make_unique<Batch[]>(Slots)),
+      files_(PosixFileReader::FolderCache::On),
+      access_(std::make_unique<FolderAccess>(0, false)) {
+  for (std::size_t i = 0; i < Slots; ++i) {
+    batches_[i].names.resize(BatchSize);
+    batches_[i].folders.resize(BatchSize);
+    batches_[i].serials.resize(BatchSize);
+    batches_[i].results.resize(BatchSize);
+    batches_[i].left_over.resize(BatchSize);
   }
 }
 
@@ -56,13 +119,24 @@ BatchClassifier::~BatchClassifier() {
     stopping_ = true;
   }
   work_.notify_all();
-  for (std::thread& t : workers_) t.join();
+  workers_.clear();  // joins them
 }
 
 void BatchClassifier::AddWorkers(std::size_t names) {
+  if (jobs_ == 1) return;
   const std::size_t useful = (names + ClaimSize - 1) / ClaimSize;
-  const std::size_t wanted = std::min<std::size_t>(jobs_, useful) - 1;
-  while (workers_.size() < wanted) workers_.emplace_back([this] { Work(); });
+  // A batch of one claim is classified at once on the caller's thread.
+  if (useful < 2 && workers_.empty()) return;
+  const std::size_t wanted = std::min<std::size_t>(jobs_, useful);
+  if (workers_.empty()) {
+    owner_ = ::gettid();  // the workers start in this thread's table
+    own_tables_ = folders_ == Folders::None || ReachesFoldersThroughProc(owner_);
+  }
+  try {
+    while (workers_.size() < wanted) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Fewer workers still classify every name; with none, the caller's thread does.
+  }
 }
 
 void BatchClassifier::Add(std::string_view name) {
@@ -70,86 +144,159 @@ void BatchClassifier::Add(std::string_view name) {
 }
 
 void BatchClassifier::Add(std::string_view name, SharedFolder folder) {
-  Batch& batch = SlotOf(submitted_);
-  batch.names[batch.count].assign(name);
-  batch.folders[batch.count] = std::move(folder);
-  if (++batch.count < BatchSize) return;
+  Batch& batch = SlotOf(submitted_.load(std::memory_order_relaxed));
+  const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
+  batch.names[count].assign(name);
+  if (folder && folder != last_folder_) {
+    last_folder_ = folder;
+    ++serial_;
+  }
+  batch.serials[count] = serial_;
+  batch.folders[count] = std::move(folder);
+  batch.count.store(count + 1, std::memory_order_relaxed);
+  if (count + 1 < BatchSize) return;
   Submit();
-  // Without helpers nothing is gained by waiting; otherwise the next slot to fill must be
-  // free.
-  if (workers_.empty() || submitted_ - delivered_ == Slots) DeliverOldest();
+  if (workers_.empty()) {
+    DeliverOldest();
+    return;
+  }
+  DeliverFinished();
+  // The next slot to fill must be free.
+  if (submitted_.load(std::memory_order_relaxed) - delivered_ == Slots) DeliverOldest();
 }
 
 void BatchClassifier::Finish() {
-  if (SlotOf(submitted_).count != 0) Submit();
-  while (delivered_ != submitted_) DeliverOldest();
+  if (SlotOf(submitted_.load(std::memory_order_relaxed)).count.load() != 0) Submit();
+  while (delivered_ != submitted_.load(std::memory_order_relaxed)) DeliverOldest();
 }
 
 void BatchClassifier::Submit() {
-  const std::size_t count = SlotOf(submitted_).count;
-  AddWorkers(count);
-  {
-    std::lock_guard lock(mutex_);
-    ++submitted_;
-  }
-  work_.notify_all();
+  AddWorkers(SlotOf(submitted_.load(std::memory_order_relaxed)).count.load());
+  // Publishes the batch's names and count. A worker about to sleep counts itself first and
+  // then looks at submitted_; this thread stores first and then looks at the count: one of
+  // the two sees the other's write.
+  submitted_.fetch_add(1, std::memory_order_seq_cst);
+  WakeOne();
 }
 
-bool BatchClassifier::RunClaim(PosixFileReader& files, std::unique_lock<std::mutex>& lock,
-                               const std::uint64_t* only_batch) {
-  if (claiming_ == submitted_ || (only_batch != nullptr && claiming_ != *only_batch)) {
-    return false;
+void BatchClassifier::WakeOne() {
+  if (sleeping_.load(std::memory_order_seq_cst) == 0) return;
+  { std::lock_guard lock(mutex_); }
+  work_.notify_one();
+}
+
+bool BatchClassifier::RunClaim(PosixFileReader& files, FolderAccess& access, std::uint64_t below) {
+  std::uint64_t position = next_.load(std::memory_order_relaxed);
+  std::uint64_t sequence = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  std::uint32_t count = 0;
+  for (;;) {
+    sequence = position / BatchSize;
+    if (sequence >= below) return false;
+    // A batch keeps its slot until every one of its names is classified: where the claim
+    // below succeeds, this was its count.
+    count = SlotOf(sequence).count.load(std::memory_order_acquire);
+    begin = static_cast<std::uint32_t>(position % BatchSize);
+    end = std::min<std::uint32_t>(begin + ClaimSize, count);
+    const std::uint64_t next = end == count ? (sequence + 1) * BatchSize : position - begin + end;
+    if (begin < end && next_.compare_exchange_weak(position, next, std::memory_order_acquire,
+                                                   std::memory_order_relaxed)) {
+      break;
+    }
+    if (begin >= end) {
+      // A stale look at a slot refilled since: look again.
+      position = next_.load(std::memory_order_relaxed);
+    }
   }
-  Batch& batch = SlotOf(claiming_);
-  const std::size_t begin = batch.claimed;
-  const std::size_t end = std::min(begin + ClaimSize, batch.count);
-  batch.claimed = end;
-  if (end == batch.count) ++claiming_;
-  lock.unlock();
+  // One sleeper is woken for each batch submitted; each worker that finds names left after
+  // its claim wakes the next, so that as many wake as there are names for, and the thread
+  // that submits pays for one wake-up only.
+  if (&access != access_.get() && next_.load(std::memory_order_relaxed) / BatchSize < below) {
+    WakeOne();
+  }
+  Batch& batch = SlotOf(sequence);
   std::string entry;
-  for (std::size_t i = begin; i < end; ++i) {
+  for (std::uint32_t i = begin; i < end; ++i) {
     if (const OpenFolder* folder = batch.folders[i].get()) {
-      batch.results[i] = ClassifyInFolder(files, *folder, batch.names[i], entry, what_);
+      const int fd = access.DescriptorOf(*folder, batch.serials[i]);
+      if (fd < 0) {
+        batch.left_over[i] = true;
+      } else {
+        batch.results[i] = ClassifyInFolder(files, fd, batch.names[i], entry, what_);
+      }
       continue;
     }
     files.SetNextName(i + 1 < end ? &batch.names[i + 1] : nullptr);
     batch.results[i] = ExamineName(files, batch.names[i], what_);
   }
-  lock.lock();
-  batch.finished += end - begin;
-  if (batch.finished == batch.count) finished_.notify_all();
+  const std::uint32_t done = end - begin;
+  if (batch.finished.fetch_add(done, std::memory_order_acq_rel) + done == count) {
+    batch.finished.notify_all();  // the slot may hold another batch by now: a harmless wake
+  }
   return true;
 }
 
 void BatchClassifier::Work() {
-  if (folders_ == Folders::None) TakeOwnDescriptorTable();
+  if (own_tables_) TakeOwnDescriptorTable();
+  FolderAccess access(owner_, own_tables_ && folders_ == Folders::Open);
   // Destroyed before the thread ends: the files it keeps open are closed by then.
   PosixFileReader files(PosixFileReader::FolderCache::On);
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    work_.wait(lock, [&] { return stopping_ || claiming_ != submitted_; });
-    if (stopping_) return;
-    RunClaim(files, lock, nullptr);
+  while (!stopping_.load(std::memory_order_relaxed)) {
+    const std::uint64_t below = submitted_.load(std::memory_order_acquire);
+    if (RunClaim(files, access, below)) continue;
+    std::unique_lock lock(mutex_);
+    sleeping_.fetch_add(1, std::memory_order_seq_cst);
+    work_.wait(lock, [&] {
+      return stopping_.load(std::memory_order_relaxed) ||
+             next_.load(std::memory_order_seq_cst) / BatchSize <
+                 submitted_.load(std::memory_order_seq_cst);
+    });
+    sleeping_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 
 void BatchClassifier::DeliverOldest() {
-  const std::uint64_t oldest = delivered_;
-  Batch& batch = SlotOf(oldest);
-  {
-    // Help with the batch whose results are wanted next, then wait for the helpers' last
-    // names of it.
-    std::unique_lock lock(mutex_);
-    while (RunClaim(files_, lock, &oldest)) {
+  Batch& batch = SlotOf(delivered_);
+  if (workers_.empty()) {
+    while (RunClaim(files_, *access_, delivered_ + 1)) {
     }
-    finished_.wait(lock, [&] { return batch.finished == batch.count; });
   }
-  for (std::size_t i = 0; i < batch.count; ++i) {
-    sink_(batch.names[i], batch.folders[i].get(), batch.results[i]);
+  const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
+  for (std::uint32_t done = batch.finished.load(std::memory_order_acquire); done != count;
+       done = batch.finished.load(std::memory_order_acquire)) {
+    batch.finished.wait(done, std::memory_order_acquire);
+  }
+  HandOver(batch);
+  DeliverFinished();
+}
+
+void BatchClassifier::DeliverFinished() {
+  while (delivered_ != submitted_.load(std::memory_order_relaxed)) {
+    Batch& batch = SlotOf(delivered_);
+    if (batch.finished.load(std::memory_order_acquire) !=
+        batch.count.load(std::memory_order_relaxed)) {
+      return;
+    }
+    HandOver(batch);
+  }
+}
+
+void BatchClassifier::HandOver(Batch& batch) {
+  const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
+  std::string entry;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const OpenFolder* folder = batch.folders[i].get();
+    if (batch.left_over[i]) {
+      // A worker that could not reach the folder: the folder is open in this thread's table.
+      batch.left_over[i] = false;
+      batch.results[i] = ClassifyInFolder(files_, folder->fd(), batch.names[i], entry, what_);
+    }
+    sink_(batch.names[i], folder, batch.results[i]);
     batch.folders[i].reset();
   }
-  std::lock_guard lock(mutex_);
-  batch.count = batch.claimed = batch.finished = 0;
+  batch.finished.store(0, std::memory_order_relaxed);
+  batch.count.store(0, std::memory_order_relaxed);
   ++delivered_;
 }
 

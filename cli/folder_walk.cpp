@@ -7,14 +7,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include "platform/folder_listing.h"
 
 namespace qorvinta {
 
 namespace {
 
+// An entry of a level: its name lies in the level's names, ended by a NUL.
 struct Entry {
-  std::string name;
+  // The first eight bytes of the name as one number that sorts as they do (zeros after a
+  // shorter name, which no name holds): most names differ there.
+  std::uint64_t key;
+  std::uint32_t offset;
+  std::uint32_t length;
   bool folder;
 };
 
@@ -23,20 +32,27 @@ struct Level {
   std::string path;  // with its final '/'
   dev_t device = 0;
   ino_t inode = 0;
+  std::string names;  // of every entry, one after another: no allocation per entry
   std::vector<Entry> entries;
   std::size_t next = 0;
+  // The folder itself, for the first levels: the walk climbs back to it without a lookup.
+  SharedFolder held;
+
+  std::string_view NameOf(const Entry& entry) const {
+    return std::string_view(names).substr(entry.offset, entry.length);
+  }
 };
 
 // Whether an entry is a folder to walk, a file to report, or neither.
 enum class EntryType { Folder, File, Neither };
 
-EntryType TypeOf(int folder_fd, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return EntryType::Folder;
-  if (entry.d_type == DT_REG) return EntryType::File;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryType::Neither;
+EntryType TypeOf(int folder_fd, const char* name, unsigned char type) {
+  if (type == DT_DIR) return EntryType::Folder;
+  if (type == DT_REG) return EntryType::File;
+  if (type != DT_LNK && type != DT_UNKNOWN) return EntryType::Neither;
   struct stat st {};
-  if (entry.d_type == DT_UNKNOWN) {
-    if (::fstatat(folder_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (type == DT_UNKNOWN) {
+    if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       return EntryType::Neither;
     }
     if (S_ISDIR(st.st_mode)) return EntryType::Folder;
@@ -44,37 +60,37 @@ EntryType TypeOf(int folder_fd, const dirent& entry) {
     if (!S_ISLNK(st.st_mode)) return EntryType::Neither;
   }
   // A link counts only when it leads to an ordinary file.
-  if (::fstatat(folder_fd, entry.d_name, &st, 0) != 0) return EntryType::Neither;
+  if (::fstatat(folder_fd, name, &st, 0) != 0) return EntryType::Neither;
   return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Neither;
 }
 
-// Reads the entries of an open folder, sorted. False when the folder cannot be read.
-bool ReadEntries(int fd, std::vector<Entry>& entries) {
-  const int listing = ::dup(fd);
-  if (listing < 0) return false;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return false;
+std::uint64_t SortKeyOf(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
   }
-  bool ok = true;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      ok = errno == 0;
-      break;
+  return key;
+}
+
+// Reads the entries of a folder just opened, sorted, from the descriptor the walk holds.
+// False when the folder cannot be read.
+bool ReadEntries(FolderEntryReader& reader, int fd, Level& level) {
+  const bool ok = reader.Read(fd, [&](std::string_view entry, unsigned char type) {
+    const auto offset = static_cast<std::uint32_t>(level.names.size());
+    level.names.append(entry).push_back('\0');
+    const EntryType found = TypeOf(fd, level.names.c_str() + offset, type);
+    if (found == EntryType::Neither) {
+      level.names.resize(offset);
+      return;
     }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const EntryType type = TypeOf(fd, *entry);
-    if (type != EntryType::Neither)
-      entries.push_back({std::string(name), type == EntryType::Folder});
-  }
-  ::closedir(dir);
-  // std::string compares bytes as unsigned values: byte order.
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    level.entries.push_back({SortKeyOf(entry), offset, static_cast<std::uint32_t>(entry.size()),
+                             found == EntryType::Folder});
+  });
+  // string_view compares bytes as unsigned values: byte order.
+  std::sort(level.entries.begin(), level.entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return level.NameOf(a) < level.NameOf(b);
+  });
   return ok;
 }
 
@@ -91,10 +107,12 @@ std::string WithoutFinalSlash(const std::string& path) {
 }  // namespace
 
 void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
-                const std::function<void(const std::string&)>& on_unreadable) {
+                const std::function<void(const std::string&)>& on_unreadable,
+                std::size_t held_levels) {
   std::vector<Level> levels;
-  // The folder of levels.back(), the only one the walk holds open; the files handed on keep
-  // theirs open as long as they need it.
+  FolderEntryReader reader;
+  // The folder of levels.back(); the folders of the first held_levels levels stay open too.
+  // The files handed on keep theirs open as long as they need it.
   SharedFolder folder;
   const auto fd = [&] { return folder ? folder->fd() : -1; };
   const auto hold = [&](int opened) {
@@ -111,8 +129,11 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
       return;
     }
     Level level;
+    // A level held open is climbed back to as it is; one that is not is checked against what
+    // its folder was.
+    const bool held = levels.size() < held_levels;
     struct stat st {};
-    if (::fstat(child, &st) != 0 || !ReadEntries(child, level.entries)) {
+    if ((!held && ::fstat(child, &st) != 0) || !ReadEntries(reader, child, level)) {
       ::close(child);
       on_unreadable(path);
       return;
@@ -122,6 +143,7 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
     if (!path.ends_with('/')) path += '/';
     level.path = std::move(path);
     hold(child);
+    if (held) level.held = folder;
     levels.push_back(std::move(level));
   };
 
@@ -129,6 +151,10 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
   // walk came from is reported, and the walk goes on above it.
   const auto leave = [&] {
     levels.pop_back();
+    if (!levels.empty() && levels.back().held) {
+      folder = levels.back().held;
+      return;
+    }
     while (!levels.empty()) {
       hold(folder ? ::openat(fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
       if (folder && IsFolderOf(fd(), levels.back())) return;
@@ -143,6 +169,9 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
   };
 
   enter(root.c_str(), root, 0);
+  // Reused for every file: their capacity grows to the longest path, then no allocation.
+  std::string path;
+  std::string name;
   while (!levels.empty()) {
     Level& top = levels.back();
     if (top.next == top.entries.size()) {
@@ -150,13 +179,125 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
       continue;
     }
     const Entry& entry = top.entries[top.next++];
-    std::string path = top.path + entry.name;
+    path.assign(top.path).append(top.NameOf(entry));
     if (entry.folder) {
-      enter(entry.name.c_str(), std::move(path), O_NOFOLLOW);
-    } else if (!on_file(WalkedFile{path, folder, entry.name})) {
-      return;
+      // The level may move as enter adds one: the name is copied first.
+      name.assign(top.NameOf(entry));
+      enter(name.c_str(), path, O_NOFOLLOW);
+      continue;
     }
+    name.assign(top.NameOf(entry));
+    if (!on_file(WalkedFile{path, folder, name})) return;
   }
+}
+
+namespace {
+
+// Steps handed over at a time: the taker's lock and wake-ups spread over many files.
+constexpr std::size_t StepsPerChunk = 256;
+// Chunks of steps waiting at most, whatever folders they hold.
+constexpr std::size_t ChunksAhead = 16;
+// Levels of the walk held open at most: deeper ones are climbed back to by "..".
+constexpr std::size_t MostHeldLevels = 16;
+
+}  // namespace
+
+void WalkSteps::Add(std::string_view path, const SharedFolder& folder) {
+  text_.append(path);
+  ends_.push_back(text_.size());
+  if (folder && folder != folders_.back()) folders_.push_back(folder);
+  folder_of_.push_back(folder ? static_cast<std::uint32_t>(folders_.size() - 1) : 0);
+}
+
+void WalkSteps::Clear() {
+  text_.clear();
+  ends_.clear();
+  folder_of_.clear();
+  folders_.resize(1);
+}
+
+// The folders ahead are shared out so that the steps being filled, those queued, those the
+// taker has in hand and the levels the walk holds open come to no more than folders_ahead
+// together: a quarter for a chunk, three eighths for the queue (or a single chunk, however
+// many it holds), an eighth for the levels.
+FolderWalkAhead::FolderWalkAhead(std::string root, std::size_t folders_ahead)
+    : folders_per_chunk_(std::max<std::size_t>(folders_ahead / 4, 1)),
+      folders_queued_(folders_ahead * 3 / 8),
+      held_levels_(std::min<std::size_t>(folders_ahead / 8, MostHeldLevels)) {
+  thread_ = std::make_unique<WorkerThread>([this, root = std::move(root)] { Walk(root); });
+}
+
+FolderWalkAhead::~FolderWalkAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.reset();  // joins it
+}
+
+void FolderWalkAhead::Walk(const std::string& root) {
+  try {
+    WalkFolder(
+        root, [this](const WalkedFile& file) { return Step(file.path, file.folder); },
+        [this](const std::string& folder) { Step(folder, nullptr); }, held_levels_);
+    if (filling_.size() != 0) Publish();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    failure_ = std::current_exception();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool FolderWalkAhead::Step(std::string_view path, const SharedFolder& folder) {
+  if (stopping_.load(std::memory_order_relaxed)) return false;
+  filling_.Add(path, folder);
+  if (filling_.size() < StepsPerChunk && filling_.folders() < folders_per_chunk_) return true;
+  return Publish();
+}
+
+bool FolderWalkAhead::Publish() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    return stopping_ || queue_.empty() ||
+           (queue_.size() < ChunksAhead && queued_folders_ + filling_.folders() <= folders_queued_);
+  });
+  if (stopping_) return false;
+  queued_folders_ += filling_.folders();
+  queue_.push_back(std::move(filling_));
+  filling_ = WalkSteps();
+  if (!spare_.empty()) {
+    filling_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lock.unlock();
+  changed_.notify_all();
+  return true;
+}
+
+bool FolderWalkAhead::Next(WalkSteps& steps) {
+  steps.Clear();  // lets go of its folders before more are counted
+  std::unique_lock lock(mutex_);
+  if (spare_.size() < ChunksAhead) {
+    spare_.push_back(std::move(steps));
+    steps = WalkSteps();
+  }
+  changed_.wait(lock, [&] { return !queue_.empty() || ended_; });
+  if (queue_.empty()) {
+    if (failure_) std::rethrow_exception(failure_);
+    return false;
+  }
+  steps = std::move(queue_.front());
+  queue_.pop_front();
+  // Counted off when handed over: the taker keeps its own count of the folders in work.
+  queued_folders_ -= steps.folders();
+  lock.unlock();
+  changed_.notify_all();
+  return true;
 }
 
 }  // namespace qorvinta

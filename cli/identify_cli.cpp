@@ -103,16 +103,21 @@ class Run {
   // A name the user gave: with --recursive, a folder stands for the files below it.
   void AddNamed(std::string_view name) {
     if (options_.recursive && DescribeName(std::string(name)) == NameStatus::Folder) {
-      WalkFolder(
-          std::string(name),
-          [this](const WalkedFile& file) {
-            AddInFolder(file.path, file.folder);
-            return GoesOn();
-          },
-          [this](const std::string& folder) {
-            Finish();  // the message follows the files before it
-            if (GoesOn()) report_.Error(folder, report_.messages().folder_unreadable);
-          });
+      // The walk reads folders on its thread while this one fills and hands over batches.
+      FolderWalkAhead walk{std::string(name), folders_in_work_};
+      WalkSteps steps;
+      while (GoesOn() && walk.Next(steps)) {
+        for (std::size_t i = 0; i < steps.size() && GoesOn(); ++i) {
+          if (const SharedFolder& folder = steps.folder(i)) {
+            AddInFolder(steps.path(i), folder);
+            continue;
+          }
+          Finish();  // the message follows the files before it
+          if (GoesOn()) {
+            report_.Error(std::string(steps.path(i)), report_.messages().folder_unreadable);
+          }
+        }
+      }
       return;
     }
     if (fixer_ != nullptr) {

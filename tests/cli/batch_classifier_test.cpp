@@ -130,5 +130,58 @@ TEST_F(BatchClassifierTest, WorkersHoldNoDescriptorOfTheCaller) {
   ::close(pipe_ends[0]);
 }
 
+// Names of an open folder are looked up in that folder, by every thread, whatever becomes of
+// the path that led to it: here the folder is moved away and another takes its name.
+TEST(BatchClassifierFolderTest, NamesOfAnOpenFolderAreLookedUpThereWhateverBecomesOfItsPath) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Name("a"));
+  dir.Write("a/pic", Placed(BinaryBytes(60), 1, "GIF89a"));
+  const SharedFolder folder = OpenFolderAt(dir.Name("a"));
+  ASSERT_TRUE(folder);
+  std::filesystem::rename(dir.Name("a"), dir.Name("moved"));
+  std::filesystem::create_directory(dir.Name("a"));
+  dir.Write("a/pic", TextBytes(60));
+  for (const unsigned jobs : {1u, 4u, 15u}) {
+    std::vector<std::int16_t> kinds;
+    BatchClassifier classifier(
+        jobs,
+        [&](const std::string&, const OpenFolder* in, const FileResult& result) {
+          EXPECT_EQ(in, folder.get());
+          kinds.push_back(result.kind);
+        },
+        {}, BatchClassifier::Folders::Open);
+    for (int i = 0; i < 3000; ++i) classifier.Add(dir.Name("a/pic"), folder);
+    classifier.Finish();
+    EXPECT_EQ(kinds, std::vector<std::int16_t>(3000, 108)) << jobs << " jobs";
+  }
+}
+
+// A worker that cannot reopen a folder (here a descriptor that is no folder at all) leaves its
+// names to the caller's thread, which looks them up where they were added; the slots they
+// take held results of other names before.
+TEST(BatchClassifierFolderTest, NamesAWorkerCannotReachAreClassifiedByTheCallersThread) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Name("a"));
+  dir.Write("a/pic", Placed(BinaryBytes(60), 1, "GIF89a"));
+  const SharedFolder folder = OpenFolderAt(dir.Name("a"));
+  ASSERT_TRUE(folder);
+  const int file = ::open(dir.Name("a/pic").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  const SharedFolder not_a_folder = std::make_shared<const OpenFolder>(file);
+  std::vector<std::int16_t> kinds;
+  BatchClassifier classifier(
+      8,
+      [&](const std::string&, const OpenFolder*, const FileResult& result) {
+        kinds.push_back(result.kind);
+      },
+      {}, BatchClassifier::Folders::Open);
+  for (int i = 0; i < 20000; ++i) classifier.Add(dir.Name("a/pic"), folder);
+  for (int i = 0; i < 20000; ++i) classifier.Add(dir.Name("a/pic"), not_a_folder);
+  classifier.Finish();
+  std::vector<std::int16_t> wanted(20000, 108);
+  wanted.resize(40000, NotAFile);
+  EXPECT_EQ(kinds, wanted);
+}
+
 }  // namespace
 }  // namespace qorvinta

@@ -98,27 +98,29 @@ TEST_F(CliFolderWalkTest, AFolderThatCannotBeReadAtTheTopIsReported) {
 }
 
 // A folder moved away while the walk is inside it: the walk climbs back to where it came
-// from, not to the folder's new parent.
+// from, not to the folder's new parent, whether it climbs by ".." or holds the levels open.
 TEST(FolderWalkTest, AFolderMovedDuringTheWalkLeadsBackToWhereItWas) {
-  TempDir dir;
-  const std::string root = dir.Name("root");
-  std::filesystem::create_directories(root + "/a/m");
-  std::filesystem::create_directories(root + "/a/z");
-  std::filesystem::create_directories(root + "/elsewhere");
-  dir.Write("root/a/m/f", TextBytes(3));
-  dir.Write("root/a/z/g", TextBytes(3));
-  std::vector<std::string> files;
-  std::vector<std::string> unreadable;
-  WalkFolder(
-      root + "/a",
-      [&](const WalkedFile& file) {
-        files.push_back(file.path);
-        if (file.name == "f") std::filesystem::rename(root + "/a/m", root + "/elsewhere/m");
-        return true;
-      },
-      [&](const std::string& folder) { unreadable.push_back(folder); });
-  EXPECT_EQ(files, (std::vector<std::string>{root + "/a/m/f", root + "/a/z/g"}));
-  EXPECT_TRUE(unreadable.empty()) << unreadable.front();
+  for (const std::size_t held_levels : {0, 4}) {
+    TempDir dir;
+    const std::string root = dir.Name("root");
+    std::filesystem::create_directories(root + "/a/m");
+    std::filesystem::create_directories(root + "/a/z");
+    std::filesystem::create_directories(root + "/elsewhere");
+    dir.Write("root/a/m/f", TextBytes(3));
+    dir.Write("root/a/z/g", TextBytes(3));
+    std::vector<std::string> files;
+    std::vector<std::string> unreadable;
+    WalkFolder(
+        root + "/a",
+        [&](const WalkedFile& file) {
+          files.push_back(file.path);
+          if (file.name == "f") std::filesystem::rename(root + "/a/m", root + "/elsewhere/m");
+          return true;
+        },
+        [&](const std::string& folder) { unreadable.push_back(folder); }, held_levels);
+    EXPECT_EQ(files, (std::vector<std::string>{root + "/a/m/f", root + "/a/z/g"})) << held_levels;
+    EXPECT_TRUE(unreadable.empty()) << held_levels << unreadable.front();
+  }
 }
 
 // Each file waits in its open folder until its result is handed over: a tree of more folders
@@ -224,6 +226,62 @@ TEST(CliDeepFolderWalkTest, PathsAroundTheLongestTheSystemTakes) {
     EXPECT_EQ(RunCli({"--kind", "-r", root}).out, expected_kinds);
   }
   testing::RemoveBelow(root);
+}
+
+// A walk hands the classifier the names a list of the same files would, in the same order,
+// whatever the job count: hidden files, names with a line feed or bytes that are not UTF-8,
+// names that sort around '/', links, an unreadable folder, and more files than several
+// batches and handovers of the walk hold.
+TEST(CliWalkAgainstListTest, WalkAndListGiveTheSameRecordsForAnyJobCount) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  const std::string root = dir.Name("tree");
+  for (const char* folder :
+       {"tree/a", "tree/a-b", "tree/a.c", "tree/.hid", "tree/\xff", "tree/locked"}) {
+    fs::create_directories(dir.Name(folder));
+  }
+  for (int i = 0; i < 700; ++i) {
+    dir.Write("tree/a/f" + std::to_string(i),
+              i % 3 == 0 ? Placed(BinaryBytes(20), 1, "MZ") : TextBytes(5 + i % 7));
+    dir.Write("tree/a-b/g" + std::to_string(i), Placed(BinaryBytes(20), 1, "GIF89a"));
+  }
+  dir.Write("tree/a.c/.dot", TextBytes(4));
+  dir.Write("tree/.hid/line\nfeed", TextBytes(4));
+  dir.Write("tree/\xff/\xfe.bin", BinaryBytes(30));
+  dir.Write("tree/locked/secret", TextBytes(4));
+  fs::create_symlink("a/f1", root + "/to-file");
+  fs::create_symlink("a", root + "/to-folder");
+  fs::create_symlink("nowhere", root + "/dangling");
+  fs::permissions(root + "/locked", fs::perms::none);
+  const ChildSetup as_nobody{.as_nobody = true};
+
+  const ProcessResult walked = RunProgram({"--kind", "--print0", "-r", "-j1", root}, as_nobody);
+  ASSERT_EQ(walked.status, 1);
+  EXPECT_EQ(walked.err, "qorvinta-identify: " + root + "/locked: cannot read the folder\n");
+  // The list: the names the walk gave, each once, in its order.
+  std::string list;
+  std::size_t records = 0;
+  for (std::size_t begin = 0; begin < walked.out.size(); ++records) {
+    const std::size_t end = walked.out.find('\0', begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t tab = walked.out.find('\t', begin);
+    list.append(walked.out, tab + 1, end + 1 - (tab + 1));
+    begin = end + 1;
+  }
+  EXPECT_EQ(records, 1404u);
+  const std::string list_file = dir.Write("list", list);
+  fs::permissions(list_file, fs::perms(0644));
+
+  for (const char* jobs : {"-j1", "-j2", "-j15"}) {
+    const ProcessResult r = RunProgram({"--kind", "--print0", "-r", jobs, root}, as_nobody);
+    EXPECT_EQ(r.out, walked.out) << "-r " << jobs;
+    EXPECT_EQ(r.err, walked.err) << "-r " << jobs;
+    const ProcessResult l =
+        RunProgram({"--kind", "--print0", "-0", "-f", list_file, jobs}, as_nobody);
+    EXPECT_EQ(l.status, 0) << jobs << l.err;
+    EXPECT_EQ(l.out, walked.out) << "-f " << jobs;
+  }
 }
 
 }  // namespace
