@@ -19,7 +19,8 @@
 # PYTHON_RUNS=N rounds of the Python comparison (default 7), DASK_RUNS=N rounds a cluster
 # size of the Dask comparison (default 3; 0 leaves it out), IDENTIFY=path another build of
 # qorvinta-identify to measure, GUESS_FILES=N files in the --guess sample (default 10000),
-# PARTS="files scan python dask guess" the comparisons to run (default all of them).
+# WALK_ROOT=DIR the real tree for -r (default /usr/share), PARTS="files scan python dask
+# guess" the comparisons to run (default all of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -141,9 +142,14 @@ echo
 
 # Many small files.
 if part files; then
+# A real tree for -r, and the files its walk takes, in the walk's order, for -f.
+walk_root=${WALK_ROOT:-/usr/share}
+"$identify" --kind -j 1 -r "$walk_root" 2>/dev/null | cut -f2- > "$work/walked.list" || true
+walked_count=$(wc -l < "$work/walked.list")
 for set in real tree; do
   eval "floor_all_$set() { local part; for part in \"$work\"/$set.part.*; do \"$floor\" \"\$part\" & done; wait; }"
   eval "identify_all_$set() { \"$identify\" --kind -j $cores -f \"$work/$set.list\"; }"
+  eval "kinds_piped_$set() { \"$identify\" --kind -j $cores -f \"$work/$set.list\" | cat; }"
   eval "sentences_all_$set() { \"$identify\" -j $cores -f \"$work/$set.list\" | cat; }"
 done
 floor_same() { "$floor" "$work/real.list"; }
@@ -152,10 +158,15 @@ identify_one() { "$identify" --kind -j 1 -f "$work/real.list"; }
 file_mime() { file -b --mime-type -f "$work/real.list"; }
 identify_beside_file() { identify_one; }
 walk_tree() { "$identify" --kind -r -j "$cores" "$work/tree"; }
+walk_real() { "$identify" --kind -r -j "$cores" "$walk_root"; }
+list_real_walked() { "$identify" --kind -j "$cores" -f "$work/walked.list"; }
+walk_one() { "$identify" --kind -r -j 1 "$work/tree"; }
+floor_walk() { "$floor" --walk "$work/tree"; }
 
 measure "$runs" floor_same floor_raw identify_one \
-  floor_all_real identify_all_real sentences_all_real \
-  floor_all_tree identify_all_tree sentences_all_tree walk_tree
+  floor_all_real identify_all_real kinds_piped_real sentences_all_real \
+  floor_all_tree identify_all_tree kinds_piped_tree sentences_all_tree walk_tree \
+  walk_real list_real_walked walk_one floor_walk
 # `file` takes tens of seconds a run; the -j 1 run beside it keeps the comparison fair even
 # when the machine's load changes in between.
 measure "$file_runs" identify_beside_file file_mime
@@ -167,9 +178,14 @@ row "qorvinta-identify --kind -j 1" identify_one
 for set in real tree; do
   row "$set: floor, the same system calls, $cores processes" "floor_all_$set"
   row "$set: qorvinta-identify --kind -j $cores" "identify_all_$set"
+  row "$set: qorvinta-identify --kind -j $cores | cat" "kinds_piped_$set"
   row "$set: qorvinta-identify -j $cores | cat (sentences)" "sentences_all_$set"
 done
 row "tree: qorvinta-identify --kind -r -j $cores" walk_tree
+row "tree: qorvinta-identify --kind -r -j 1" walk_one
+row "tree: floor of a walk, one process" floor_walk
+row "$walk_root ($walked_count files): --kind -r -j $cores" walk_real
+row "$walk_root, its walk's list: --kind -f -j $cores" list_real_walked
 row "file -b --mime-type" file_mime
 echo "  peak memory: -j 1 $(peak_kib "$identify" --kind -j 1 -f "$work/real.list") KiB," \
   "-j $cores $(peak_kib "$identify" --kind -j "$cores" -f "$work/real.list") KiB"
@@ -179,10 +195,14 @@ ratio "-j 1 / floor with the same system calls" identify_one floor_same max 1.05
 ratio "-j 1 / floor open/read/close" identify_one floor_raw info
 for set in real tree; do
   ratio "$set: -j $cores / floor as $cores processes" "identify_all_$set" "floor_all_$set" max 1.15
-  ratio "$set: -j $cores | cat / floor as $cores processes" "sentences_all_$set" \
+  ratio "$set: -j $cores | cat / floor as $cores processes" "kinds_piped_$set" \
+    "floor_all_$set" max 1.15
+  ratio "$set: -j $cores sentences | cat / floor as $cores processes" "sentences_all_$set" \
     "floor_all_$set" max 1.15
 done
 ratio "tree: -r -j $cores / -f LIST -j $cores" walk_tree identify_all_tree max 1.10
+ratio "$walk_root: -r -j $cores / -f LIST -j $cores" walk_real list_real_walked max 1.10
+ratio "tree: -r -j 1 / floor of a walk" walk_one floor_walk info
 ratio "-j 1 / -j $cores (speed-up)" identify_one identify_all_real info
 ratio "file / -j 1" file_mime identify_beside_file min 50
 fi
