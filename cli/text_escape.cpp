@@ -1,5 +1,6 @@
 #include "cli/text_escape.h"
 
+#include <array>
 #include <optional>
 
 #include "platform/utf8_text.h"
@@ -27,11 +28,23 @@ std::optional<Unwritable> AsciiUnwritable(unsigned char byte) {
   return std::nullopt;
 }
 
+// Bytes that stand for themselves wherever they are: printable ASCII but for the two that
+// need an escape. Most names are nothing else, and a run of them is skipped in one loop.
+constexpr std::array<bool, 256> PlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned byte = 0x20; byte < 0x7F; ++byte) plain[byte] = byte != '\\' && byte != '"';
+  return plain;
+}();
+
 }  // namespace
 
 void AppendEscaped(std::string& out, std::string_view text, PieceEscape escape) {
   std::size_t copied = 0;  // the text before it is in out
   for (std::size_t i = 0; i < text.size();) {
+    if (PlainBytes[static_cast<unsigned char>(text[i])]) {
+      ++i;
+      continue;
+    }
     const auto byte = static_cast<unsigned char>(text[i]);
     std::size_t length = 1;
     std::optional<Unwritable> what;
