@@ -75,22 +75,26 @@ QORVINTA_VECTOR_TARGET inline typename Lanes::Vector EqualAt(const std::uint8_t*
   return Lanes::Equal(Lanes::Load(p + i), Lanes::Load(splat.bytes));
 }
 
-// Compares the Width start positions from p with both markers in full, lane by lane, and
-// gives the lanes where each starts.
+// Compares the candidates among the Width start positions from p with both markers, lane by
+// lane, and gives the lanes where each starts. The candidate test has seen the first two
+// bytes, and each marker's last byte together with its split byte: the split byte tells
+// which marker a lane can hold, and the bytes in between are compared here.
 template <typename Lanes>
-QORVINTA_VECTOR_TARGET inline void CompareGroup(const std::uint8_t* p, std::uint64_t& word_lanes,
+QORVINTA_VECTOR_TARGET inline void CompareGroup(const std::uint8_t* p,
+                                                typename Lanes::Vector candidates,
+                                                std::uint64_t& word_lanes,
                                                 std::uint64_t& excel_lanes) {
   const MarkerSplats<Lanes::Width>& splats = OpaqueSplats<Lanes::Width>();
-  typename Lanes::Vector prefix = EqualAt<Lanes>(p, 0, splats.word[0]);
-  for (std::size_t i = 1; i < Prefix.size(); ++i) {
+  typename Lanes::Vector prefix = candidates;
+  for (std::size_t i = SecondAt + 1; i < Prefix.size(); ++i) {
     prefix = Lanes::And(prefix, EqualAt<Lanes>(p, i, splats.word[i]));
   }
   typename Lanes::Vector word = prefix;
-  for (std::size_t i = Prefix.size(); i < WordMarker.size(); ++i) {
+  for (std::size_t i = SplitAt; i < WordLast; ++i) {
     word = Lanes::And(word, EqualAt<Lanes>(p, i, splats.word[i]));
   }
   typename Lanes::Vector excel = prefix;
-  for (std::size_t i = Prefix.size(); i < ExcelMarker.size(); ++i) {
+  for (std::size_t i = SplitAt; i < ExcelLast; ++i) {
     excel = Lanes::And(excel, EqualAt<Lanes>(p, i, splats.excel[i]));
   }
   word_lanes = Lanes::Bits(word);
@@ -114,7 +118,7 @@ QORVINTA_VECTOR_TARGET inline void TestCandidates(ScanWindow& window, const std:
   }
   std::uint64_t word_lanes = 0;
   std::uint64_t excel_lanes = 0;
-  CompareGroup<Lanes>(p, word_lanes, excel_lanes);
+  CompareGroup<Lanes>(p, candidates, word_lanes, excel_lanes);
   for (bits = word_lanes | excel_lanes; bits != 0; bits &= bits - 1) {
     const int lane = std::countr_zero(bits);
     const std::uint8_t* at = p + lane;
@@ -124,6 +128,38 @@ QORVINTA_VECTOR_TARGET inline void TestCandidates(ScanWindow& window, const std:
     if ((excel_lanes >> lane) & 1) rows |= RowBit(ExcelScanRow);
     TakeHit(window, at, rows);
   }
+}
+
+// Near misses wrong only in bytes the candidate test does not see lie a marker's length apart
+// when a body repeats them, five to a step at most. Up to that many candidates of a step are
+// tried at once, each without a branch of its own: a branch per candidate is mispredicted
+// whenever their number changes from step to step.
+inline constexpr int BulkCandidates = 5;
+
+// False only where none of the candidates of a step from p starts a marker. A step with more
+// candidates than BulkCandidates is left to the full compare.
+template <typename Lanes>
+QORVINTA_VECTOR_TARGET inline bool AnyMayStartMarker(
+    const std::uint8_t* p, const typename Lanes::Vector (&candidates)[Lanes::GroupsPerStep]) {
+  constexpr std::size_t step = Lanes::GroupsPerStep * Lanes::Width;
+  static_assert(step == 64, "one bit of a 64-bit word for each start position of a step");
+  std::uint64_t bits = 0;
+  for (std::size_t g = 0; g < Lanes::GroupsPerStep; ++g) {
+    bits |= Lanes::Bits(candidates[g]) << (g * Lanes::Width);
+  }
+  std::uint64_t beyond = bits;
+  for (int i = 0; i < BulkCandidates; ++i) beyond &= beyond - 1;
+  if (beyond != 0) return true;
+  bool may = false;
+  for (int i = 0; i < BulkCandidates; ++i) {
+    // Once the bits run out, the last position of the step is tried, which does no harm.
+    may |= MayStartMarker(p + std::countr_zero(bits | std::uint64_t{1} << (step - 1)));
+    bits &= bits - 1;
+    // Hidden from the compiler, which would otherwise stop after the last candidate with
+    // just such a branch.
+    asm("" : "+r"(bits));
+  }
+  return may;
 }
 
 // Where the first byte is missing, the C library's memchr skips fastest. From each first
@@ -157,6 +193,7 @@ QORVINTA_VECTOR_TARGET void SearchVector(ScanWindow& window) {
         if (Lanes::None(firsts)) break;
         continue;
       }
+      if (!AnyMayStartMarker<Lanes>(p, candidates)) continue;
       for (std::size_t g = 0; g < groups; ++g) {
         if (!Lanes::None(candidates[g])) {
           TestCandidates<Lanes>(window, p + g * width, candidates[g], compare);
