@@ -49,12 +49,31 @@ QORVINTA_VECTOR_TARGET inline TestedBytes<Lanes> SplatTestedBytes() {
           Lanes::Splat(ExcelMarker.back())};
 }
 
-// Lanes of the start positions from p that hold a marker's first two bytes, and the split
+// The first half of the candidate test, for the Width start positions from p: the lanes of
+// the first byte, and of the first byte with either marker's last byte. Bodies of the first
+// byte, of the prefix or of markers cut short pass no lane of `ends`, and cost no more.
+template <typename Lanes>
+struct EndTest {
+  typename Lanes::Vector first;
+  typename Lanes::Vector ends;
+};
+
+template <typename Lanes>
+QORVINTA_VECTOR_TARGET inline EndTest<Lanes> EndsAt(const std::uint8_t* p,
+                                                    const TestedBytes<Lanes>& bytes) {
+  const typename Lanes::Vector first = Lanes::Equal(Lanes::Load(p), bytes.first);
+  return {first,
+          Lanes::And(first, Lanes::Or(Lanes::Equal(Lanes::Load(p + WordLast), bytes.word_last),
+                                      Lanes::Equal(Lanes::Load(p + ExcelLast), bytes.excel_last)))};
+}
+
+// The whole candidate test: the lanes that hold a marker's first two bytes, and the split
 // byte and last byte of the same marker. A body must match all four of either marker to get
 // past it: wrong in any one of them, a near miss costs nothing more than the test.
 template <typename Lanes>
 QORVINTA_VECTOR_TARGET inline typename Lanes::Vector CandidatesAt(const std::uint8_t* p,
-                                                                  const TestedBytes<Lanes>& bytes) {
+                                                                  const TestedBytes<Lanes>& bytes,
+                                                                  const EndTest<Lanes>& test) {
   const typename Lanes::Vector split = Lanes::Load(p + SplitAt);
   const typename Lanes::Vector word =
       Lanes::And(Lanes::Equal(split, bytes.word_split),
@@ -63,8 +82,7 @@ QORVINTA_VECTOR_TARGET inline typename Lanes::Vector CandidatesAt(const std::uin
       Lanes::And(Lanes::Equal(split, bytes.excel_split),
                  Lanes::Equal(Lanes::Load(p + ExcelLast), bytes.excel_last));
   const typename Lanes::Vector head =
-      Lanes::And(Lanes::Equal(Lanes::Load(p), bytes.first),
-                 Lanes::Equal(Lanes::Load(p + SecondAt), bytes.second));
+      Lanes::And(test.first, Lanes::Equal(Lanes::Load(p + SecondAt), bytes.second));
   return Lanes::And(head, Lanes::Or(word, excel));
 }
 
@@ -179,21 +197,25 @@ QORVINTA_VECTOR_TARGET void SearchVector(ScanWindow& window) {
     if (next == nullptr) return;
     p = static_cast<const std::uint8_t*>(next);
     for (; p + step <= window.end; p += step) {
-      Vector candidates[groups];
-      Vector any = candidates[0] = CandidatesAt<Lanes>(p, bytes);
-      for (std::size_t g = 1; g < groups; ++g) {
-        candidates[g] = CandidatesAt<Lanes>(p + g * width, bytes);
-        any = Lanes::Or(any, candidates[g]);
+      EndTest<Lanes> tests[groups];
+      Vector any = Lanes::Splat(0);
+      for (std::size_t g = 0; g < groups; ++g) {
+        tests[g] = EndsAt<Lanes>(p + g * width, bytes);
+        any = Lanes::Or(any, tests[g].ends);
       }
       if (Lanes::None(any)) {
-        Vector firsts = Lanes::Equal(Lanes::Load(p), bytes.first);
-        for (std::size_t g = 1; g < groups; ++g) {
-          firsts = Lanes::Or(firsts, Lanes::Equal(Lanes::Load(p + g * width), bytes.first));
-        }
+        Vector firsts = tests[0].first;
+        for (std::size_t g = 1; g < groups; ++g) firsts = Lanes::Or(firsts, tests[g].first);
         if (Lanes::None(firsts)) break;
         continue;
       }
-      if (!AnyMayStartMarker<Lanes>(p, candidates)) continue;
+      Vector candidates[groups];
+      any = candidates[0] = CandidatesAt<Lanes>(p, bytes, tests[0]);
+      for (std::size_t g = 1; g < groups; ++g) {
+        candidates[g] = CandidatesAt<Lanes>(p + g * width, bytes, tests[g]);
+        any = Lanes::Or(any, candidates[g]);
+      }
+      if (Lanes::None(any) || !AnyMayStartMarker<Lanes>(p, candidates)) continue;
       for (std::size_t g = 0; g < groups; ++g) {
         if (!Lanes::None(candidates[g])) {
           TestCandidates<Lanes>(window, p + g * width, candidates[g], compare);
@@ -202,9 +224,8 @@ QORVINTA_VECTOR_TARGET void SearchVector(ScanWindow& window) {
     }
     if (p + step > window.end) {
       for (; p + width <= window.end; p += width) {
-        if (const Vector c = CandidatesAt<Lanes>(p, bytes); !Lanes::None(c)) {
-          TestCandidates<Lanes>(window, p, c, compare);
-        }
+        const Vector c = CandidatesAt<Lanes>(p, bytes, EndsAt<Lanes>(p, bytes));
+        if (!Lanes::None(c)) TestCandidates<Lanes>(window, p, c, compare);
       }
       break;
     }
