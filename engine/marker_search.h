@@ -4,7 +4,6 @@
 // Every search tries the same start positions and takes the same hits; they differ only in
 // the processor instructions they use.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,33 +78,6 @@ inline void TakeHit(ScanWindow& window, const std::uint8_t* p, FoundRows rows) {
     window.last = window.limit;
     window.end = window.data + (window.last - window.base) + 1;
   }
-}
-
-// The bytes of the prefix after its second and the four bytes from the one after the prefix,
-// of each marker, as the words a load from memory gives.
-template <typename Word, std::size_t Size = sizeof(Word)>
-constexpr Word WordOf(std::string_view bytes) {
-  struct Bytes {
-    char bytes[Size];
-  } array{};
-  for (std::size_t i = 0; i < Size; ++i) array.bytes[i] = bytes[i];
-  return std::bit_cast<Word>(array);
-}
-inline constexpr std::size_t InnerAt = 2;
-inline constexpr std::size_t TailAt = Prefix.size();
-static_assert(Prefix.size() == InnerAt + 8 && WordMarker.size() >= TailAt + 4);
-inline constexpr std::uint64_t Inner = WordOf<std::uint64_t>(Prefix.substr(InnerAt));
-inline constexpr std::uint32_t WordTail = WordOf<std::uint32_t>(WordMarker.substr(TailAt));
-inline constexpr std::uint32_t ExcelTail = WordOf<std::uint32_t>(ExcelMarker.substr(TailAt));
-
-// False only where no marker starts at p, judged by bytes 2 to 13 alone (p[2] to p[13] are
-// read). Without a branch, so that the candidates of a whole step are tried at once.
-inline bool MayStartMarker(const std::uint8_t* p) {
-  std::uint64_t inner;
-  std::memcpy(&inner, p + InnerAt, sizeof inner);
-  std::uint32_t tail;
-  std::memcpy(&tail, p + TailAt, sizeof tail);
-  return (inner == Inner) & ((tail == WordTail) | (tail == ExcelTail));
 }
 
 // Each byte of both markers repeated over a vector of Width bytes, for the compares of a

@@ -50,21 +50,26 @@ QORVINTA_VECTOR_TARGET inline TestedBytes<Lanes> SplatTestedBytes() {
 }
 
 // The first half of the candidate test, for the Width start positions from p: the lanes of
-// the first byte, and of the first byte with either marker's last byte. Bodies of the first
-// byte, of the prefix or of markers cut short pass no lane of `ends`, and cost no more.
+// the first byte, of each marker's last byte, and of the first byte with either last byte. Bodies
+// of the first byte, of the prefix or of markers cut short pass no lane of `ends`, and cost no
+// more.
 template <typename Lanes>
 struct EndTest {
   typename Lanes::Vector first;
+  typename Lanes::Vector word_last;
+  typename Lanes::Vector excel_last;
   typename Lanes::Vector ends;
 };
 
 template <typename Lanes>
 QORVINTA_VECTOR_TARGET inline EndTest<Lanes> EndsAt(const std::uint8_t* p,
                                                     const TestedBytes<Lanes>& bytes) {
-  const typename Lanes::Vector first = Lanes::Equal(Lanes::Load(p), bytes.first);
-  return {first,
-          Lanes::And(first, Lanes::Or(Lanes::Equal(Lanes::Load(p + WordLast), bytes.word_last),
-                                      Lanes::Equal(Lanes::Load(p + ExcelLast), bytes.excel_last)))};
+  EndTest<Lanes> test;
+  test.first = Lanes::Equal(Lanes::Load(p), bytes.first);
+  test.word_last = Lanes::Equal(Lanes::Load(p + WordLast), bytes.word_last);
+  test.excel_last = Lanes::Equal(Lanes::Load(p + ExcelLast), bytes.excel_last);
+  test.ends = Lanes::And(test.first, Lanes::Or(test.word_last, test.excel_last));
+  return test;
 }
 
 // The whole candidate test: the lanes that hold a marker's first two bytes, and the split
@@ -76,11 +81,9 @@ QORVINTA_VECTOR_TARGET inline typename Lanes::Vector CandidatesAt(const std::uin
                                                                   const EndTest<Lanes>& test) {
   const typename Lanes::Vector split = Lanes::Load(p + SplitAt);
   const typename Lanes::Vector word =
-      Lanes::And(Lanes::Equal(split, bytes.word_split),
-                 Lanes::Equal(Lanes::Load(p + WordLast), bytes.word_last));
+      Lanes::And(Lanes::Equal(split, bytes.word_split), test.word_last);
   const typename Lanes::Vector excel =
-      Lanes::And(Lanes::Equal(split, bytes.excel_split),
-                 Lanes::Equal(Lanes::Load(p + ExcelLast), bytes.excel_last));
+      Lanes::And(Lanes::Equal(split, bytes.excel_split), test.excel_last);
   const typename Lanes::Vector head =
       Lanes::And(test.first, Lanes::Equal(Lanes::Load(p + SecondAt), bytes.second));
   return Lanes::And(head, Lanes::Or(word, excel));
@@ -148,38 +151,6 @@ QORVINTA_VECTOR_TARGET inline void TestCandidates(ScanWindow& window, const std:
   }
 }
 
-// Near misses wrong only in bytes the candidate test does not see lie a marker's length apart
-// when a body repeats them, five to a step at most. Up to that many candidates of a step are
-// tried at once, each without a branch of its own: a branch per candidate is mispredicted
-// whenever their number changes from step to step.
-inline constexpr int BulkCandidates = 5;
-
-// False only where none of the candidates of a step from p starts a marker. A step with more
-// candidates than BulkCandidates is left to the full compare.
-template <typename Lanes>
-QORVINTA_VECTOR_TARGET inline bool AnyMayStartMarker(
-    const std::uint8_t* p, const typename Lanes::Vector (&candidates)[Lanes::GroupsPerStep]) {
-  constexpr std::size_t step = Lanes::GroupsPerStep * Lanes::Width;
-  static_assert(step == 64, "one bit of a 64-bit word for each start position of a step");
-  std::uint64_t bits = 0;
-  for (std::size_t g = 0; g < Lanes::GroupsPerStep; ++g) {
-    bits |= Lanes::Bits(candidates[g]) << (g * Lanes::Width);
-  }
-  std::uint64_t beyond = bits;
-  for (int i = 0; i < BulkCandidates; ++i) beyond &= beyond - 1;
-  if (beyond != 0) return true;
-  bool may = false;
-  for (int i = 0; i < BulkCandidates; ++i) {
-    // Once the bits run out, the last position of the step is tried, which does no harm.
-    may |= MayStartMarker(p + std::countr_zero(bits | std::uint64_t{1} << (step - 1)));
-    bits &= bits - 1;
-    // Hidden from the compiler, which would otherwise stop after the last candidate with
-    // just such a branch.
-    asm("" : "+r"(bits));
-  }
-  return may;
-}
-
 // Where the first byte is missing, the C library's memchr skips fastest. From each first
 // byte it finds on, GroupsPerStep groups of start positions at a time get the candidate test,
 // and each candidate the full compare, until a step holds no first byte at all.
@@ -215,7 +186,7 @@ QORVINTA_VECTOR_TARGET void SearchVector(ScanWindow& window) {
         candidates[g] = CandidatesAt<Lanes>(p + g * width, bytes, tests[g]);
         any = Lanes::Or(any, candidates[g]);
       }
-      if (Lanes::None(any) || !AnyMayStartMarker<Lanes>(p, candidates)) continue;
+      if (Lanes::None(any)) continue;
       for (std::size_t g = 0; g < groups; ++g) {
         if (!Lanes::None(candidates[g])) {
           TestCandidates<Lanes>(window, p + g * width, candidates[g], compare);
