@@ -185,10 +185,10 @@ TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
       // First and last byte right at most start positions of a group: the full group compare
       "MMMMMMMMMMMMMddddddddddddd", "MMMMMMMMMMMMMMllllllllllllll", "MicrXYd",
       "MxxxxxxxxxxxxdM",  // one candidate in every fourteen positions
-      // Right in every byte the vector searches test first, wrong in one they do not: four or
-      // five candidates in every 64 positions, tried together
+      // Right in every byte the candidate test of the vector searches sees, wrong in one it
+      // does not: a candidate in every fifteen positions, each compared in full
       "Micrxsoft Word ", "Microsoft Wxrd ", "Micrxsoft Excel", "Microsoft Exxel",
-      "MidxxxxxxxW",  // five or six candidates in every 64 positions
+      "MidxxxxxxxW",  // two or three candidates in 32 positions: one by one or the group
       // Three or more candidates in 16 positions: the full group compare
       "Mi?W??d", "Mil?E?", "MiMiMiMiMiW?WdWdWdWd?d",
       "Md",  // first and last byte at every other position
