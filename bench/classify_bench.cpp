@@ -57,9 +57,25 @@ const std::vector<std::string>& SmallFiles() {
 }
 
 // Bodies of 100 MB compound-file candidates: no marker byte, the markers' first byte
-// everywhere, and near-misses of the markers.
+// everywhere, and near-misses of the markers: cut short, wrong in a byte the candidate test
+// of the vector searches sees ("Macrosoft Word "), wrong in one it does not (a candidate in
+// every fifteen positions), and dense in candidates (every group compared in full).
 constexpr std::string_view CandidateBodies[] = {
-    "\x01", "M", "Microsoft X", "Microsoft Wor", "MMMMMMMMM         ",
+    "\x01",
+    "M",
+    "Microsoft ",
+    "Microsoft X",
+    "Microsoft Wor",
+    "Microsoft Exce",
+    "MMMMMMMMM         ",
+    "Macrosoft Word ",
+    "Md",
+    "Micrxsoft Word ",
+    "Microsoft Wxrd ",
+    "Micrxsoft Excel",
+    "MidxxxxxxxW",
+    "Mi?W??d",
+    "MiMiMiMiMiW?WdWdWdWd?d",
 };
 
 // A candidate (the magic, then a non-text head) whose body repeats CandidateBodies[i].

@@ -128,11 +128,11 @@ constexpr bool TooManyOneByOne(Bits bits) {
 }
 
 // Each search tests, for many start positions at once, the first byte and the last byte of
-// each marker, and compares the rest only where those match. The last bytes tell the markers
-// apart as well as the byte after the prefix does, and unlike it they also reject markers
-// cut short ("Microsoft Wor"). No body makes a search step one position at a time: where
-// the first byte is missing memchr skips, and a group of positions costs at most one full
-// compare of the group.
+// each marker; the vector searches also the second byte and the split byte after the prefix,
+// which must belong to the same marker as the last byte. The rest is compared only where
+// those match. The last bytes reject markers cut short ("Microsoft Wor"). No body makes a
+// search step one position at a time: where the first byte is missing memchr skips, and a
+// group of positions costs at most one full compare of the group.
 
 // Plain C++ for any processor, eight positions in one 64-bit word. Tries the positions from
 // `from` to the end of the window.

@@ -185,6 +185,13 @@ TEST(CompoundScan, NearMissBodiesMatchTheChunkLoop) {
       // First and last byte right at most start positions of a group: the full group compare
       "MMMMMMMMMMMMMddddddddddddd", "MMMMMMMMMMMMMMllllllllllllll", "MicrXYd",
       "MxxxxxxxxxxxxdM",  // one candidate in every fourteen positions
+      // Right in every byte the candidate test of the vector searches sees, wrong in one it
+      // does not: a candidate in every fifteen positions, each compared in full
+      "Micrxsoft Word ", "Microsoft Wxrd ", "Micrxsoft Excel", "Microsoft Exxel",
+      "MidxxxxxxxW",  // two or three candidates in 32 positions: one by one or the group
+      // Three or more candidates in 16 positions: the full group compare
+      "Mi?W??d", "Mil?E?", "MiMiMiMiMiW?WdWdWdWd?d",
+      "Md",  // first and last byte at every other position
   };
   for (const std::string_view body : bodies) {
     for (const std::size_t buffer_size : {std::size_t{4096}, std::size_t{4099}, ScanBufferSize}) {
@@ -215,7 +222,8 @@ TEST(CompoundScan, MarkerAtEveryPositionAfterNearMisses) {
   for (const std::string_view body :
        {std::string_view("M"), std::string_view("MMMMMMMMM         "),
         std::string_view("Microsoft Wor"), std::string_view("MMMMMMMMMMMMMddddddddddddd"),
-        std::string_view(sparse)}) {
+        std::string_view("Micrxsoft Word "), std::string_view("MidxxxxxxxW"),
+        std::string_view("MiMiMiMiMiW?WdWdWdWd?d"), std::string_view(sparse)}) {
     const Bytes plain = RepeatedBody(9000, body);
     for (std::size_t at = 2600; at < 2600 + 300; ++at) {
       for (const std::string_view marker : {Word, Excel}) {
@@ -231,15 +239,20 @@ TEST(CompoundScan, MarkerAtEveryPositionAfterNearMisses) {
 // candidate test in bulk: a full compare of a group that skips any byte of a marker takes a
 // near miss for a hit.
 TEST(CompoundScan, NearMissesWrongInEachByteMatchTheChunkLoop) {
-  const std::string dense = "MMMMMMMMMMMMMddddddddddddd";
+  // Candidates in bulk for the first bytes and last bytes alone, and for every byte the
+  // vector searches test first.
+  const std::string_view dense_bodies[] = {"MMMMMMMMMMMMMddddddddddddd", "MiMiMiMiMiW?WdWdWdWd?d"};
   std::vector<std::string> bodies;
-  for (const std::string_view marker : {Word, Excel}) {
-    for (std::size_t i = 0; i < marker.size(); ++i) {
-      std::string miss(marker);
-      miss[i] = '?';
-      // Odd lengths: the near miss falls on every lane of a group somewhere in the body.
-      bodies.push_back(miss + dense + "\x01");
-      bodies.push_back(dense + std::string(marker.substr(0, i)) + "\x01");
+  for (const std::string_view dense_body : dense_bodies) {
+    const std::string dense(dense_body);
+    for (const std::string_view marker : {Word, Excel}) {
+      for (std::size_t i = 0; i < marker.size(); ++i) {
+        std::string miss(marker);
+        miss[i] = '?';
+        // Odd lengths: the near miss falls on every lane of a group somewhere in the body.
+        bodies.push_back(miss + dense + "\x01");
+        bodies.push_back(dense + std::string(marker.substr(0, i)) + "\x01");
+      }
     }
   }
   for (const std::string& body : bodies) {
