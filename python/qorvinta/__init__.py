@@ -260,17 +260,23 @@ def _name_block(paths: list[Any]) -> tuple[bytes, array.array[int]]:
 
 # Longer lists go to the library in parts: while it identifies one part on its own threads,
 # with the GIL released, this thread prepares the names of the next part and makes the
-# results of the one before. A short first part starts the library early. Parts of a
-# bounded size also keep the memory that each part's names take small enough to be reused
-# from one part to the next, where fresh memory would cost a page fault a page.
-_PART_SIZE = 32768
+# results of the one before. The first part is short, so that the library starts early;
+# each next one grows by _PART_GROWTH, which preparing names (several times faster than
+# identifying them) keeps up with. Few parts matter: the library's threads wait for the
+# slowest of them at the end of each call.
 _FIRST_PART_SIZE = 2048
+_PART_GROWTH = 4
 
 
 def _part_bounds(count: int) -> list[int]:
-    if count <= _PART_SIZE:
-        return [0, count]
-    return [0, _FIRST_PART_SIZE, *range(_FIRST_PART_SIZE + _PART_SIZE, count, _PART_SIZE), count]
+    bounds = [0]
+    size = _FIRST_PART_SIZE
+    # The last part takes what is left when that is at most half as much again as its size.
+    while count - bounds[-1] > size + size // 2:
+        bounds.append(bounds[-1] + size)
+        size *= _PART_GROWTH
+    bounds.append(count)
+    return bounds
 
 
 def _identify_part(block: bytes, addresses: array.array[int], jobs: int, codes: int) -> None:

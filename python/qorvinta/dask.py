@@ -193,13 +193,18 @@ def _walk(top: bytes, names: list[bytes]) -> None:
 Task = tuple[str, Any]
 
 
+def _walk_task(task: Task, names: list[bytes]) -> None:
+    kind, what = task
+    if kind == "folder":
+        _walk(what, names)
+    else:
+        names.extend(what)
+
+
 def _walked(tasks: Iterable[Task]) -> list[bytes]:
     names: list[bytes] = []
-    for kind, what in tasks:
-        if kind == "folder":
-            _walk(what, names)
-        else:
-            names.extend(what)
+    for task in tasks:
+        _walk_task(task, names)
     return names
 
 
@@ -216,8 +221,9 @@ def _walk_partition(tasks: Iterable[Task], chunk_size: int, text: bool) -> list[
 def _identify_tree_partition(
     tasks: Iterable[Task], chunk_size: int, text: bool, jobs: int
 ) -> list[Chunk]:
-    # The whole partition in one call of the library: it overlaps preparing the names of a
-    # part with identifying the one before, which chunk-sized calls could not.
+    # The whole partition goes to the library at once, which overlaps preparing the names of
+    # one part with identifying the part before. Identifying runs of the walk while it goes
+    # on was slower: each short call ends waiting for the GIL that the walk holds.
     names = _walked(tasks)
     codes = qorvinta._identified(names, jobs)
     listed: list[Any] = names
