@@ -158,11 +158,16 @@ def identify_chunks(chunks: Bag, jobs: Optional[int] = None) -> Bag:
     return cast(Bag, bag.map(_identify_chunk, native_jobs))
 
 
+def _listed(top: bytes) -> list[os.DirEntry[bytes]]:
+    """The entries of folder top in byte order of their names."""
+    with os.scandir(top) as listing:
+        return sorted(listing, key=operator.attrgetter("name"))
+
+
 def _sorted_entries(top: bytes) -> list[os.DirEntry[bytes]]:
     """The entries of folder top in byte order of their names; none when it cannot be read."""
     try:
-        with os.scandir(top) as listing:
-            return sorted(listing, key=operator.attrgetter("name"))
+        return _listed(top)
     except OSError:
         return []
 
@@ -237,8 +242,9 @@ def _identify_tree_partition(
 
 def _entries(top: bytes, depth: int) -> Iterator[tuple[bytes, bool, int]]:
     """(name, is a folder, level) of the entries below top, down to depth levels, in the
-    order of the walk."""
-    stack = [iter(_sorted_entries(top))]
+    order of the walk. A top that cannot be listed raises its OSError: a mistyped root
+    is no empty tree."""
+    stack = [iter(_listed(top))]
     while stack:
         for entry in stack[-1]:
             try:
@@ -343,6 +349,7 @@ def walk_tree(
 
     Raises:
         ValueError: depth, chunk_size or npartitions is less than 1.
+        OSError: root cannot be listed (FileNotFoundError, NotADirectoryError, ...).
     """
     top, tasks, partitions = _walk_tasks(root, depth, chunk_size, npartitions)
     if not tasks:
@@ -363,6 +370,7 @@ def identify_tree(
 
     Raises:
         ValueError: jobs, depth, chunk_size or npartitions is less than 1.
+        OSError: root cannot be listed (FileNotFoundError, NotADirectoryError, ...).
     """
     native_jobs = qorvinta._native_jobs(jobs)
     top, tasks, partitions = _walk_tasks(root, depth, chunk_size, npartitions)
