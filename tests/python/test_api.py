@@ -367,13 +367,19 @@ class IdentifyManyTest(Tree):
                             self.assertEqual(result, want, index)
 
     def test_a_name_that_is_no_name_in_a_later_part_raises_after_the_library_is_done(self):
-        # The library writes the results of the parts before until its call returns.
-        count = qorvinta._part_bounds(100000)[2] + 5
+        # The library writes the results of a part until its call returns: the error of the
+        # next part's names waits for that, and leaves no thread of the call behind.
+        count = 43013
+        bounds = qorvinta._part_bounds(count)
+        self.assertGreater(len(bounds), 3)
+        before = set(threading.enumerate())
         for bad in (42, None, 1.5):
             with self.subTest(bad):
-                names = [self.names[i % len(self.names)] for i in range(count)] + [bad]
+                names = [self.names[i % len(self.names)] for i in range(count)]
+                names[bounds[-2]] = bad
                 with self.assertRaises(TypeError):
                     qorvinta.identify_many(names)
+                self.assertEqual(set(threading.enumerate()) - before, set())
 
     def test_any_large_job_count_reaches_the_library_capped_not_wrapped(self):
         # The C call takes an unsigned int: 2**32 would arrive as 0 (one per core) and

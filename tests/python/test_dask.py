@@ -122,7 +122,8 @@ class ClusterTest(TreeTest):
 class WalkTest(TreeTest):
     def test_every_cut_of_a_walk_gives_the_names_of_the_command_line(self):
         add_links_and_a_fifo(self.tree)
-        expected = [name for name, _ in cli_walk(self.tree)]
+        walked = cli_walk(self.tree)
+        expected = [name for name, _ in walked]
         self.assertIn(os.path.join(self.tree, b"sub", b"link"), expected)
         self.assertNotIn(os.path.join(self.tree, b"sub", b"folder-link", b"a.txt"), expected)
         # (depth, chunk_size, npartitions): levels the client lists, names a chunk at most,
@@ -147,7 +148,7 @@ class WalkTest(TreeTest):
                 identified = qorvinta.dask.identify_tree(
                     self.tree, 1, depth, chunk_size, npartitions
                 ).compute(scheduler="sync")
-                self.assertEqual([name for chunk, _ in identified for name in chunk], expected)
+                self.assertEqual(flattened(identified), walked)
 
     def test_the_root_s_type_is_the_names_type(self):
         expected = [name for name, _ in cli_walk(self.tree)]
@@ -249,8 +250,8 @@ class ChunkTest(TreeTest):
             for chunk_size, npartitions in ((1, None), (7, None), (7, 2), (4096, None)):
                 with self.subTest(what, chunk_size=chunk_size, npartitions=npartitions):
                     chunks = qorvinta.dask.chunk_bag(names, chunk_size, npartitions)
-                    self.assertEqual([n for chunk in chunks.compute(scheduler="sync")
-                                      for n in chunk], names)
+                    listed = chunks.compute(scheduler="sync")
+                    self.assertEqual([name for chunk in listed for name in chunk], names)
                     pairs = qorvinta.dask.identify_chunks(chunks, jobs=2).compute(
                         scheduler="sync"
                     )
