@@ -3,9 +3,10 @@
 The cost of a Dask task lies in the task, not in the files it identifies: the work is cut
 into chunks of thousands of names, each of which goes through one call of the library on
 the worker that holds it (its native threads classify the chunk with the GIL released), and
-comes back as compact columns: the list of the names and an array of one kind code each.
-The names can also be listed on the workers themselves, one folder walk a partition, rather
-than sent from the client:
+comes back as compact columns: the names and an array of one kind code each. The names can
+also be listed on the workers themselves, one folder walk a partition, rather than sent from
+the client; such names come as a NameColumn, a sequence that holds a chunk's names as one
+block of bytes (one object to send, not one a name) and splits them out on first use:
 
     >>> import qorvinta.dask
     >>> from dask.distributed import Client, LocalCluster
@@ -30,13 +31,13 @@ import array
 import importlib
 import operator
 import os
-import sys
 from typing import Any, Iterable, Iterator, Optional, Sequence, Union, cast
 
 from dask.bag.core import Bag, from_sequence
 
 import qorvinta
 from qorvinta import _native
+from qorvinta._name_column import NameColumn
 
 __all__ = [
     "identify_bag",
@@ -45,6 +46,7 @@ __all__ = [
     "walk_tree",
     "identify_tree",
     "to_frame",
+    "NameColumn",
     "CHUNK_SIZE",
     "ERROR_MISSING",
     "ERROR_FOLDER",
@@ -64,7 +66,7 @@ ERROR_SPECIAL = _native.ERROR_SPECIAL
 ERROR_NO_ACCESS = _native.ERROR_NO_ACCESS
 """Code of a name behind a folder that may not be searched."""
 
-Chunk = tuple[list[Any], "array.array[int]"]
+Chunk = tuple[Sequence[Any], "array.array[int]"]
 """Names, and the code of each in an array of C ints."""
 
 Root = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -132,8 +134,10 @@ def chunk_bag(
 
 
 def _identify_chunk(names: Iterable[Any], jobs: int) -> Chunk:
-    names = list(names)
-    return names, qorvinta._identified(names, jobs)
+    if isinstance(names, NameColumn):
+        return names, qorvinta._identified(names.encoded(), jobs)
+    listed = list(names)
+    return listed, qorvinta._identified(listed, jobs)
 
 
 def identify_chunks(chunks: Bag, jobs: Optional[int] = None) -> Bag:
@@ -146,7 +150,8 @@ def identify_chunks(chunks: Bag, jobs: Optional[int] = None) -> Bag:
             (with several workers on one machine, its cores divided among them is best).
 
     Returns:
-        A lazy bag; names is the list of the chunk's names, codes an array("i") of the code
+        A lazy bag; names is the chunk's names (a list, or the chunk itself where it is a
+        NameColumn), codes an array("i") of the code
         of each, in order: its kind code, or the name error (ERROR_MISSING and the others,
         all below -1) of a name that denotes no ordinary file.
 
@@ -213,14 +218,15 @@ def _walked(tasks: Iterable[Task]) -> list[bytes]:
     return names
 
 
-def _as_text(names: list[bytes]) -> list[str]:
-    encoding, errors = sys.getfilesystemencoding(), sys.getfilesystemencodeerrors()
-    return [name.decode(encoding, errors) for name in names]
+def _columns(names: list[bytes], chunk_size: int, text: bool) -> list[NameColumn]:
+    return [
+        NameColumn(names[start : start + chunk_size], text)
+        for start in range(0, len(names), chunk_size)
+    ]
 
 
-def _walk_partition(tasks: Iterable[Task], chunk_size: int, text: bool) -> list[list[Any]]:
-    names: list[Any] = _walked(tasks)
-    return _cut(_as_text(names) if text else names, chunk_size)
+def _walk_partition(tasks: Iterable[Task], chunk_size: int, text: bool) -> list[NameColumn]:
+    return _columns(_walked(tasks), chunk_size, text)
 
 
 def _identify_tree_partition(
@@ -231,12 +237,11 @@ def _identify_tree_partition(
     # on was slower: each short call ends waiting for the GIL that the walk holds.
     names = _walked(tasks)
     codes = qorvinta._identified(names, jobs)
-    listed: list[Any] = names
-    if text:
-        listed = _as_text(names)
     return [
-        (listed[start : start + chunk_size], codes[start : start + chunk_size])
-        for start in range(0, len(listed), chunk_size)
+        (column, codes[start : start + chunk_size])
+        for column, start in zip(
+            _columns(names, chunk_size, text), range(0, len(names), chunk_size)
+        )
     ]
 
 
@@ -329,7 +334,8 @@ def walk_tree(
     chunk_size: int = CHUNK_SIZE,
     npartitions: Optional[int] = None,
 ) -> Bag:
-    """A bag of chunks of the names of the ordinary files below root, listed on the workers.
+    """A bag of chunks (each a NameColumn) of the names of the ordinary files below root,
+    listed on the workers.
 
     The client lists root's folders depth levels down; each of them is walked whole on the
     worker that computes its partition, and the files between them make partitions of

@@ -3,6 +3,7 @@ synchronous scheduler."""
 
 import array
 import os
+import pickle
 import subprocess
 import tempfile
 import unittest
@@ -287,6 +288,32 @@ class ChunkTest(TreeTest):
         chunks = db.from_sequence([[name for name, _ in expected]], npartitions=1).map(iter)
         pairs = qorvinta.dask.identify_chunks(chunks).compute(scheduler="sync")
         self.assertEqual(flattened(pairs), expected)
+
+
+class NameColumnTest(unittest.TestCase):
+    def test_a_column_is_its_names_in_every_use_and_after_pickling(self):
+        names = [b"a", b"", b"new\nline", b"caf\xe9", "日本".encode(), b"/x/y z"]
+        for what, column, expected in (
+            ("bytes", qorvinta.dask.NameColumn(names), names),
+            ("str", qorvinta.dask.NameColumn(names, text=True), [os.fsdecode(n) for n in names]),
+            ("one empty name", qorvinta.dask.NameColumn([b""]), [b""]),
+            ("no names", qorvinta.dask.NameColumn([]), []),
+        ):
+            for how, seen in (("as made", column), ("pickled", pickle.loads(pickle.dumps(column)))):
+                with self.subTest(what, how=how):
+                    self.assertEqual(len(seen), len(expected))
+                    self.assertEqual(list(seen), expected)
+                    self.assertEqual([seen[i] for i in range(len(seen))], expected)
+                    self.assertEqual(seen[1:3], expected[1:3])
+                    self.assertEqual(seen, expected)
+                    self.assertEqual(seen, column)
+                    self.assertEqual(seen.encoded(), [os.fsencode(n) for n in expected])
+
+    def test_a_name_with_a_nul_is_refused(self):
+        for names in ([b"a\0b"], [b"a", b"\0"], [b"\0"]):
+            with self.subTest(names):
+                with self.assertRaises(ValueError):
+                    qorvinta.dask.NameColumn(names)
 
 
 class BagTest(TreeTest):
