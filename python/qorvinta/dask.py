@@ -31,6 +31,7 @@ import array
 import importlib
 import operator
 import os
+import uuid
 from typing import Any, Iterable, Iterator, Optional, Sequence, Union, cast
 
 from dask.bag.core import Bag, from_sequence
@@ -225,12 +226,14 @@ def _columns(names: list[bytes], chunk_size: int, text: bool) -> list[NameColumn
     ]
 
 
-def _walk_partition(tasks: Iterable[Task], chunk_size: int, text: bool) -> list[NameColumn]:
+def _walk_partition(
+    tasks: Iterable[Task], chunk_size: int, text: bool, walk: str
+) -> list[NameColumn]:
     return _columns(_walked(tasks), chunk_size, text)
 
 
 def _identify_tree_partition(
-    tasks: Iterable[Task], chunk_size: int, text: bool, jobs: int
+    tasks: Iterable[Task], chunk_size: int, text: bool, jobs: int, walk: str
 ) -> list[Chunk]:
     # The whole partition goes to the library at once, which overlaps preparing the names of
     # one part with identifying the part before. Identifying runs of the walk while it goes
@@ -328,6 +331,13 @@ def _walk_tasks(
     return top, tasks, min(wanted or len(tasks), len(tasks))
 
 
+def _walk_name() -> str:
+    # A tree is no pure input: what a walk finds depends on when it runs. A name of its own
+    # keeps Dask from handing one walk the results of another of the same root still held
+    # in the cluster's memory.
+    return uuid.uuid4().hex
+
+
 def walk_tree(
     root: Root,
     depth: Optional[int] = None,
@@ -361,7 +371,9 @@ def walk_tree(
     if not tasks:
         return _bag_of([], npartitions=1)
     bag: Any = _bag_of(tasks, npartitions=partitions)
-    return cast(Bag, bag.map_partitions(_walk_partition, chunk_size, isinstance(top, str)))
+    return cast(
+        Bag, bag.map_partitions(_walk_partition, chunk_size, isinstance(top, str), _walk_name())
+    )
 
 
 def identify_tree(
@@ -386,7 +398,7 @@ def identify_tree(
     return cast(
         Bag,
         bag.map_partitions(
-            _identify_tree_partition, chunk_size, isinstance(top, str), native_jobs
+            _identify_tree_partition, chunk_size, isinstance(top, str), native_jobs, _walk_name()
         ),
     )
 

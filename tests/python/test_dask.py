@@ -120,6 +120,25 @@ class ClusterTest(TreeTest):
         self.assertEqual({kind for _, kind in expected}, {0, 1, 105, 108, 110, 112})
 
 
+    def test_a_walk_held_in_the_cluster_s_memory_does_not_answer_a_later_walk(self):
+        # Below a folder that the workers list, so that the client's part of the walk is
+        # the same both times.
+        added = os.path.join(self.tree, b"sub", b"deeper", b"added")
+        with cluster() as local, Client(local, timeout="60s") as client:
+            for walk in (qorvinta.dask.walk_tree, qorvinta.dask.identify_tree):
+                with self.subTest(walk.__name__):
+                    held = client.persist(walk(self.tree, depth=1))
+                    client.compute(held).result(timeout=60)
+                    with open(added, "wb") as f:
+                        f.write(CONTENTS[3])
+                    later = client.compute(walk(self.tree, depth=1)).result(timeout=60)
+                    os.unlink(added)
+                    if walk is qorvinta.dask.identify_tree:
+                        later = [names for names, _ in later]
+                    self.assertIn(added, [name for chunk in later for name in chunk])
+                    del held
+
+
 class WalkTest(TreeTest):
     def test_every_cut_of_a_walk_gives_the_names_of_the_command_line(self):
         add_links_and_a_fifo(self.tree)
