@@ -79,8 +79,15 @@ def _bag_of(elements: Sequence[Any], npartitions: int) -> Bag:
     return cast(Bag, make(elements, npartitions=npartitions))
 
 
+def _run_name() -> str:
+    # Files are no pure input: what an identification or a walk finds depends on when it
+    # runs. A name of its own for each keeps Dask from handing one the results of another of
+    # the same names still held in the cluster's memory.
+    return uuid.uuid4().hex
+
+
 def _identify_partition(
-    partition: Any, jobs: Optional[int]
+    partition: Any, jobs: Optional[int], run: str
 ) -> list[tuple[Any, Union[qorvinta.Result, OSError]]]:
     names = list(partition)
     return list(zip(names, qorvinta.identify_many(names, jobs)))
@@ -100,7 +107,7 @@ def identify_bag(paths: Bag, jobs: Optional[int] = None) -> Bag:
     """
     # Not every release of dask annotates map_partitions: the calls go through Any.
     bag: Any = paths
-    return cast(Bag, bag.map_partitions(_identify_partition, jobs))
+    return cast(Bag, bag.map_partitions(_identify_partition, jobs, _run_name()))
 
 
 def _cut(names: Sequence[Any], size: int) -> list[list[Any]]:
@@ -134,7 +141,7 @@ def chunk_bag(
     return _bag_of(chunks, npartitions=min(npartitions or len(chunks), len(chunks)))
 
 
-def _identify_chunk(names: Iterable[Any], jobs: int) -> Chunk:
+def _identify_chunk(names: Iterable[Any], jobs: int, run: str) -> Chunk:
     if isinstance(names, NameColumn):
         return names, qorvinta._identified(names.encoded(), jobs)
     listed = list(names)
@@ -161,7 +168,7 @@ def identify_chunks(chunks: Bag, jobs: Optional[int] = None) -> Bag:
     """
     native_jobs = qorvinta._native_jobs(jobs)
     bag: Any = chunks
-    return cast(Bag, bag.map(_identify_chunk, native_jobs))
+    return cast(Bag, bag.map(_identify_chunk, native_jobs, _run_name()))
 
 
 def _listed(top: bytes) -> list[os.DirEntry[bytes]]:
@@ -227,13 +234,13 @@ def _columns(names: list[bytes], chunk_size: int, text: bool) -> list[NameColumn
 
 
 def _walk_partition(
-    tasks: Iterable[Task], chunk_size: int, text: bool, walk: str
+    tasks: Iterable[Task], chunk_size: int, text: bool, run: str
 ) -> list[NameColumn]:
     return _columns(_walked(tasks), chunk_size, text)
 
 
 def _identify_tree_partition(
-    tasks: Iterable[Task], chunk_size: int, text: bool, jobs: int, walk: str
+    tasks: Iterable[Task], chunk_size: int, text: bool, jobs: int, run: str
 ) -> list[Chunk]:
     # The whole partition goes to the library at once, which overlaps preparing the names of
     # one part with identifying the part before. Identifying runs of the walk while it goes
@@ -331,13 +338,6 @@ def _walk_tasks(
     return top, tasks, min(wanted or len(tasks), len(tasks))
 
 
-def _walk_name() -> str:
-    # A tree is no pure input: what a walk finds depends on when it runs. A name of its own
-    # keeps Dask from handing one walk the results of another of the same root still held
-    # in the cluster's memory.
-    return uuid.uuid4().hex
-
-
 def walk_tree(
     root: Root,
     depth: Optional[int] = None,
@@ -372,7 +372,7 @@ def walk_tree(
         return _bag_of([], npartitions=1)
     bag: Any = _bag_of(tasks, npartitions=partitions)
     return cast(
-        Bag, bag.map_partitions(_walk_partition, chunk_size, isinstance(top, str), _walk_name())
+        Bag, bag.map_partitions(_walk_partition, chunk_size, isinstance(top, str), _run_name())
     )
 
 
@@ -398,7 +398,7 @@ def identify_tree(
     return cast(
         Bag,
         bag.map_partitions(
-            _identify_tree_partition, chunk_size, isinstance(top, str), native_jobs, _walk_name()
+            _identify_tree_partition, chunk_size, isinstance(top, str), native_jobs, _run_name()
         ),
     )
 

@@ -120,7 +120,7 @@ class ClusterTest(TreeTest):
         self.assertEqual({kind for _, kind in expected}, {0, 1, 105, 108, 110, 112})
 
 
-    def test_a_walk_held_in_the_cluster_s_memory_does_not_answer_a_later_walk(self):
+    def test_results_held_in_the_cluster_s_memory_do_not_answer_a_later_call(self):
         # Below a folder that the workers list, so that the client's part of the walk is
         # the same both times.
         added = os.path.join(self.tree, b"sub", b"deeper", b"added")
@@ -136,6 +136,30 @@ class ClusterTest(TreeTest):
                     if walk is qorvinta.dask.identify_tree:
                         later = [names for names, _ in later]
                     self.assertIn(added, [name for chunk in later for name in chunk])
+                    del held
+            # Files change under names too.
+            names = [os.path.join(self.tree, b"a.txt")]
+            calls = [
+                (
+                    "identify_bag",
+                    lambda: qorvinta.dask.identify_bag(db.from_sequence(names)),
+                    lambda pairs: pairs[0][1].kind,
+                ),
+                (
+                    "identify_chunks",
+                    lambda: qorvinta.dask.identify_chunks(qorvinta.dask.chunk_bag(names)),
+                    lambda pairs: pairs[0][1][0],
+                ),
+            ]
+            for what, identify, kind in calls:
+                with self.subTest(what):
+                    with open(names[0], "wb") as f:
+                        f.write(CONTENTS[0])
+                    held = client.persist(identify())
+                    self.assertEqual(kind(client.compute(held).result(timeout=60)), 1)
+                    with open(names[0], "wb") as f:
+                        f.write(CONTENTS[3])
+                    self.assertEqual(kind(client.compute(identify()).result(timeout=60)), 108)
                     del held
 
 
