@@ -431,8 +431,8 @@ def identify_many(
         ValueError: jobs is less than 1.
     """
     native_jobs = _native_jobs(jobs)
-    if not isinstance(paths, list):
-        paths = list(paths)
+    # A copy of its own: the caller's list may change while the library works unlocked.
+    paths = list(paths)
     if not paths:
         return []
     # Every kind code has its Result; a name error has none and is looked at on its own.

@@ -381,6 +381,31 @@ class IdentifyManyTest(Tree):
                     qorvinta.identify_many(names)
                 self.assertEqual(set(threading.enumerate()) - before, set())
 
+    def test_a_list_that_changes_during_the_call_gives_the_results_of_the_names_given(self):
+        # The library runs without the GIL: another thread may change the caller's list.
+        count = 43013
+        missing = os.path.join(self.dir, "nothing")
+        names = [self.names[i % len(self.names)] for i in range(count)] + [missing]
+        given = list(names)
+        native = qorvinta._native.lib.qorvinta_identify_many
+
+        def meddled(*args):
+            names[:] = [self.dir] * 3
+            return native(*args)
+
+        with mock.patch.object(qorvinta._native.lib, "qorvinta_identify_many", meddled):
+            results = qorvinta.identify_many(names, jobs=2)
+        self.assertEqual(len(results), len(given))
+        # The places that are wrong, not the lists: a diff of lists this long takes minutes.
+        wrong = [
+            index
+            for index, result in enumerate(results[:-1])
+            if getattr(result, "kind", None) != self.expected[index % len(self.expected)]
+        ]
+        self.assertEqual(wrong[:5], [])
+        self.assertIsInstance(results[-1], FileNotFoundError)
+        self.assertEqual(results[-1].filename, missing)
+
     def test_any_large_job_count_reaches_the_library_capped_not_wrapped(self):
         # The C call takes an unsigned int: 2**32 would arrive as 0 (one per core) and
         # 2**32 + 1 as 1. What arrives is the largest count it can take; the library caps it.
