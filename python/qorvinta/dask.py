@@ -325,6 +325,9 @@ def _walk_tasks(
         raise ValueError(f"npartitions must be at least 1, not {npartitions!r}")
     top = os.fspath(root)
     wanted = npartitions or _workers()
+    if os.path.isfile(top):
+        # As the command line takes a file named beside its folders: that one file.
+        return top, [("files", [os.fsencode(top)])], 1
     if depth is not None:
         tasks = _tasks(os.fsencode(top), depth, chunk_size)
     else:
@@ -355,7 +358,8 @@ def walk_tree(
     folders that cannot be read left out).
 
     Args:
-        root: the folder; the names are str when it is str or a str path, bytes when bytes.
+        root: the folder (an ordinary file stands for itself); the names are str when it
+            is str or a str path, bytes when bytes.
         depth: levels of folders below root that the client lists (at least 1); more
             levels give more, smaller folders to share out. None: as many levels (up to
             3) as give four folders or runs of chunk_size files a partition.
@@ -365,7 +369,8 @@ def walk_tree(
 
     Raises:
         ValueError: depth, chunk_size or npartitions is less than 1.
-        OSError: root cannot be listed (FileNotFoundError, NotADirectoryError, ...).
+        OSError: root is no file and cannot be listed (FileNotFoundError,
+            NotADirectoryError for a FIFO, ...).
     """
     top, tasks, partitions = _walk_tasks(root, depth, chunk_size, npartitions)
     if not tasks:
@@ -388,7 +393,8 @@ def identify_tree(
 
     Raises:
         ValueError: jobs, depth, chunk_size or npartitions is less than 1.
-        OSError: root cannot be listed (FileNotFoundError, NotADirectoryError, ...).
+        OSError: root is no file and cannot be listed (FileNotFoundError,
+            NotADirectoryError for a FIFO, ...).
     """
     native_jobs = qorvinta._native_jobs(jobs)
     top, tasks, partitions = _walk_tasks(root, depth, chunk_size, npartitions)

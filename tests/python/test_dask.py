@@ -206,7 +206,7 @@ class WalkTest(TreeTest):
                     self.assertTrue(all(type(name) is type(root) for name in names))
                     self.assertEqual([os.fsencode(name) for name in names], expected)
 
-    def test_an_empty_root_gives_empty_bags_and_a_root_of_no_folder_an_error(self):
+    def test_an_empty_root_gives_empty_bags_a_file_itself_and_anything_else_an_error(self):
         bags = {
             "walk_tree": lambda root: qorvinta.dask.walk_tree(root),
             "identify_tree": lambda root: qorvinta.dask.identify_tree(root),
@@ -225,10 +225,18 @@ class WalkTest(TreeTest):
                 for root, error in (
                     (os.path.join(self.top, b"nothing"), FileNotFoundError),
                     (fifo, NotADirectoryError),
-                    (os.path.join(self.tree, b"a.txt"), NotADirectoryError),
                 ):
                     with self.assertRaises(error):
                         make(root)
+                # As the command line takes it: the file itself.
+                odd = os.path.join(self.tree, b"sub", b"deeper", b"caf\xe9")
+                expected = cli_walk(odd)
+                self.assertEqual([name for name, _ in expected], [odd])
+                chunks = make(odd).compute(scheduler="sync")
+                if what == "identify_tree":
+                    self.assertEqual(flattened(chunks), expected)
+                else:
+                    self.assertEqual([list(chunk) for chunk in chunks], [[odd]])
 
     def test_a_tree_deeper_than_python_s_recursion_limit(self):
         # Short names keep the deepest path well below PATH_MAX; os.makedirs and the
