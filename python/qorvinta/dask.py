@@ -159,9 +159,9 @@ def identify_chunks(chunks: Bag, jobs: Optional[int] = None) -> Bag:
 
     Returns:
         A lazy bag; names is the chunk's names (a list, or the chunk itself where it is a
-        NameColumn), codes an array("i") of the code
-        of each, in order: its kind code, or the name error (ERROR_MISSING and the others,
-        all below -1) of a name that denotes no ordinary file.
+        NameColumn), codes an array("i") of the code of each, in order: its kind code, or
+        the name error (ERROR_MISSING and the others, all below -1) of a name that denotes
+        no ordinary file.
 
     Raises:
         ValueError: jobs is less than 1.
