@@ -261,11 +261,12 @@ def _name_block(paths: list[Any]) -> tuple[bytes, array.array[int]]:
 # Longer lists go to the library in parts: while it identifies one part on its own threads,
 # with the GIL released, this thread prepares the names of the next part and makes the
 # results of the one before. The first part is short, so that the library starts early;
-# each next one grows by _PART_GROWTH, which preparing names (several times faster than
-# identifying them) keeps up with. Few parts matter: the library's threads wait for the
-# slowest of them at the end of each call.
+# each next one grows by _PART_GROWTH, which preparing names keeps up with: it is about
+# three times faster than identifying them where long names make its large blocks cost a
+# page fault a page of fresh memory. Few parts matter too: the library's threads wait for
+# the slowest of them at the end of each call.
 _FIRST_PART_SIZE = 2048
-_PART_GROWTH = 4
+_PART_GROWTH = 3
 
 
 def _part_bounds(count: int) -> list[int]:
