@@ -1,13 +1,15 @@
 """qorvinta.identify_many against qorvinta-identify -j N on one list of real files.
 
     /usr/bin/python3 python/bench/identify_many_bench.py [BUILD] [--files N] [--rounds R]
-        [--jobs N ...]
+        [--jobs N ...] [--list FILE] [--ratios]
 
 BUILD is the build folder (build/ by default). The list is the first N (50,000) ordinary,
-readable files below 2 MB under /usr/share and /usr/lib, in byte order. Each round runs
-every contender once, in turn, so that a busy moment of the machine falls on all of them
-alike; the first round only warms the page cache. Prints, per job count, the median and the
-best wall time of each contender and their ratios (library / command line).
+readable files below 2 MB under /usr/share and /usr/lib, in byte order, or the names of
+FILE, one a line. Each round runs every contender once, in turn, so that a busy moment of
+the machine falls on all of them alike; the first round only warms the page cache. Prints,
+per job count, the median and the best wall time of each contender and their ratios
+(library / command line); with --ratios, only the library and the C call run, and one line
+per job count is printed: "jobs N identify_many/C-call MEDIAN-RATIO BEST-RATIO".
 
 The library's time is that of the Python call a user makes: names in, result objects out.
 The command line's is a whole run of the program with its output going to /dev/null.
@@ -42,6 +44,8 @@ def main() -> int:
     parser.add_argument("--files", type=int, default=50000)
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--jobs", type=int, nargs="+", default=[1, os.cpu_count() or 1])
+    parser.add_argument("--list")
+    parser.add_argument("--ratios", action="store_true")
     args = parser.parse_args()
 
     sys.path.insert(0, os.path.join(args.build, "python"))
@@ -49,7 +53,11 @@ def main() -> int:
     import qorvinta._native as native
 
     identify = os.path.join(args.build, "qorvinta-identify")
-    names = file_list(args.files)
+    if args.list:
+        with open(args.list, "rb") as listing:
+            names = listing.read().splitlines()[: args.files]
+    else:
+        names = file_list(args.files)
     if len(names) < 20000:
         print(f"only {len(names)} files found; the comparison wants at least 20000")
         return 1
@@ -78,10 +86,13 @@ def main() -> int:
             native.lib.qorvinta_identify_many(c_names, len(names), jobs, c_results)
 
         contenders = {"cli": run_cli, "identify_many": run_library, "C call": run_native}
-        print(
-            f"{len(names)} files from /usr/share and /usr/lib below 2 MB; {os.cpu_count()}"
-            f" cores; {args.rounds} rounds after one warm-up round"
-        )
+        if args.ratios:
+            del contenders["cli"]  # only the two of the ratio: rounds close together
+        if not args.ratios:
+            print(
+                f"{len(names)} files; {os.cpu_count()} cores; {args.rounds} rounds after one"
+                " warm-up round"
+            )
         for jobs in args.jobs:
             times: dict[str, list[float]] = {name: [] for name in contenders}
             for round_number in range(args.rounds + 1):
@@ -94,6 +105,14 @@ def main() -> int:
                     elapsed = time.perf_counter() - start
                     if round_number:
                         times[name].append(elapsed)
+            if args.ratios:
+                library, native_call = times["identify_many"], times["C call"]
+                print(
+                    f"jobs {jobs} identify_many/C-call"
+                    f" {statistics.median(library) / statistics.median(native_call):.2f}"
+                    f" {min(library) / min(native_call):.2f}"
+                )
+                continue
             cli_median = statistics.median(times["cli"])
             cli_best = min(times["cli"])
             print(f"\n-j {jobs}:")

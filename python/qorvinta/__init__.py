@@ -33,6 +33,7 @@ import io
 import itertools
 import os
 import sys
+import threading
 from dataclasses import dataclass
 from typing import Any, BinaryIO, Iterable, Optional, Union, cast
 
@@ -66,7 +67,7 @@ _FS_ENCODING = sys.getfilesystemencoding()
 _FS_ERRORS = sys.getfilesystemencodeerrors()
 # The array type code of a C pointer.
 _ADDRESS = "Q" if ctypes.sizeof(ctypes.c_void_p) == 8 else "I"
-_MAX_C_UNSIGNED = 2 ** (8 * ctypes.sizeof(ctypes.c_uint)) - 1
+_MAX_C_UNSIGNED: int = 2 ** (8 * ctypes.sizeof(ctypes.c_uint)) - 1
 
 __version__: str = _native.lib.qorvinta_version().decode("ascii")
 
@@ -171,23 +172,165 @@ def _encode(path: PathName) -> bytes:
 def _encode_all(paths: list[Any]) -> list[bytes]:
     try:
         # The common list, all str, at the speed of str.encode.
-        names = [path.encode(_FS_ENCODING, _FS_ERRORS) for path in cast(list[str], paths)]
+        names = list(
+            map(str.encode, paths, itertools.repeat(_FS_ENCODING), itertools.repeat(_FS_ERRORS))
+        )
     except (AttributeError, TypeError):
+        if set(map(type, paths)) == {bytes}:
+            return cast(list[bytes], paths)  # names as the walks of qorvinta.dask give them
         names = [os.fsencode(path) for path in paths]
     return names
 
 
+def _nul_count(block: bytes) -> int:
+    # bytes.count is several times slower for one byte.
+    return len(block) - len(block.replace(b"\0", b""))
+
+
+def _joined_text(paths: list[Any]) -> Optional[bytes]:
+    """All names end to end, each ending in NUL, encoded in one go; or None.
+
+    Only when every name is a str without NUL whose characters each encode to one byte
+    (ASCII, and the bytes of undecodable names that the file system encoding escapes): the
+    lengths of the names are then their lengths in bytes.
+    """
+    try:
+        # One large text and one large block, each written once: fresh memory costs a page
+        # fault a page.
+        text = "\0".join(itertools.chain(paths, ("",)))
+        block = text.encode(_FS_ENCODING, _FS_ERRORS)
+    except (TypeError, UnicodeError):
+        return None
+    if len(block) != len(text) or _nul_count(block) != len(paths):
+        return None
+    return block
+
+
+def _lanewise_sum(*rows: Union[array.array[int], bytes]) -> array.array[int]:
+    """Element by element sum of rows of addresses, as one sum of big integers.
+
+    No element's sum may overflow an address, so that no carry crosses into the next one.
+    """
+    total = sum(int.from_bytes(row, sys.byteorder) for row in rows)
+    sums = array.array(_ADDRESS)
+    sums.frombytes(total.to_bytes(memoryview(rows[0]).nbytes, sys.byteorder))
+    return sums
+
+
+_integers = array.array(_ADDRESS)
+
+
+def _first_integers(count: int) -> array.array[int]:
+    """0 to count - 1, cut from a row that grows as longer lists come."""
+    global _integers
+    integers = _integers
+    if len(integers) < count:
+        integers = array.array(_ADDRESS, range(max(count, 2 * len(integers))))
+        _integers = integers
+    return integers[:count]
+
+
 def _name_block(paths: list[Any]) -> tuple[bytes, array.array[int]]:
     """The names end to end, each ending in NUL, and the address of each in the block."""
-    names = _encode_all(paths)
-    if b"\0" in b"".join(names):
-        names = [b"" if b"\0" in name else name for name in names]
-    block = b"\0".join(names) + b"\0"
-    base = ctypes.cast(ctypes.c_char_p(block), ctypes.c_void_p).value
-    starts = itertools.accumulate(map((1).__add__, map(len, names)), initial=base)
-    addresses = array.array(_ADDRESS, starts)
-    addresses.pop()  # the end of the block
+    count = len(paths)
+    block = _joined_text(paths)
+    lengths: Iterable[int]
+    if block is not None:
+        lengths = map(len, paths)
+    else:
+        names = _encode_all(paths)
+        block = b"\0".join(names) + b"\0"
+        if _nul_count(block) != count:
+            # A name the file system cannot take names no file; "" is looked up as missing.
+            names = [b"" if b"\0" in name else name for name in names]
+            block = b"\0".join(names) + b"\0"
+        lengths = map(len, names)
+    base = ctypes.cast(ctypes.c_char_p(block), ctypes.c_void_p).value or 0
+    # Name i starts after the names before it and their i NULs. Sums of small integers stay
+    # fast in Python; the block's address is added to all of them at once.
+    name_bytes = array.array(_ADDRESS, itertools.accumulate(lengths, initial=0))
+    name_bytes.pop()  # the end of the block
+    addresses = _lanewise_sum(
+        name_bytes,
+        _first_integers(count),
+        base.to_bytes(name_bytes.itemsize, sys.byteorder) * count,
+    )
     return block, addresses
+
+
+# Longer lists go to the library in parts: while it identifies one part on its own threads,
+# with the GIL released, this thread prepares the names of the next part and makes the
+# results of the one before. The first part is short, so that the library starts early;
+# each next one grows by _PART_GROWTH, which preparing names keeps up with: it is about
+# three times faster than identifying them where long names make its large blocks cost a
+# page fault a page of fresh memory. Few parts matter too: the library's threads wait for
+# the slowest of them at the end of each call.
+_FIRST_PART_SIZE = 2048
+_PART_GROWTH = 3
+
+
+def _part_bounds(count: int) -> list[int]:
+    bounds = [0]
+    size = _FIRST_PART_SIZE
+    # The last part takes what is left when that is at most half as much again as its size.
+    while count - bounds[-1] > size + size // 2:
+        bounds.append(bounds[-1] + size)
+        size *= _PART_GROWTH
+    bounds.append(count)
+    return bounds
+
+
+def _identify_part(block: bytes, addresses: array.array[int], jobs: int, codes: int) -> None:
+    # The block must live until the call returns: the addresses point into it.
+    _native.lib.qorvinta_identify_many(addresses.buffer_info()[0], len(addresses), jobs, codes)
+
+
+def _native_jobs(jobs: Optional[int]) -> int:
+    """The job count the C call takes: 0 for one per core."""
+    if jobs is None:
+        return 0
+    if jobs < 1:
+        raise ValueError(f"jobs must be at least 1, not {jobs!r}")
+    # The C call takes an unsigned int, which a larger count would wrap around (2**32 to 0,
+    # one per core); the library caps what it gets at its own most.
+    return min(jobs, _MAX_C_UNSIGNED)
+
+
+def _identified(
+    paths: list[Any], jobs: int, results: Optional[list[Optional[Result]]] = None
+) -> array.array[int]:
+    """The library's code for each name (a kind code, or a name error below -1). With a
+    list for results, also extends it by the Result of each code, None for a name error."""
+    count = len(paths)
+    codes = array.array("i", bytes(4 * count))
+    made = 0
+    bounds = _part_bounds(count)
+    running: Optional[threading.Thread] = None
+    try:
+        for begin, end in zip(bounds, bounds[1:]):
+            call = (*_name_block(paths[begin:end]), jobs, codes.buffer_info()[0] + 4 * begin)
+            if running is not None:
+                running.join()
+            running = None
+            if len(bounds) > 2:
+                running = threading.Thread(target=_identify_part, args=call, daemon=True)
+                try:
+                    running.start()
+                except RuntimeError:  # no thread to be had: this one identifies the part
+                    running = None
+            if running is None:
+                _identify_part(*call)
+            if results is not None:
+                results.extend(map(_RESULTS.get, codes[made:begin]))
+                made = begin
+    finally:
+        # The library writes into codes until its call returns, also when a later part's
+        # names could not be encoded.
+        if running is not None:
+            running.join()
+    if results is not None:
+        results.extend(map(_RESULTS.get, codes[made:]))
+    return codes
 
 
 def _with_guess(code: int, found: _native.Guess) -> Result:
@@ -288,26 +431,15 @@ def identify_many(
     Raises:
         ValueError: jobs is less than 1.
     """
-    if jobs is None:
-        jobs = 0
-    elif jobs < 1:
-        raise ValueError(f"jobs must be at least 1, not {jobs!r}")
-    else:
-        # The C call takes an unsigned int, which a larger count would wrap around (2**32 to
-        # 0, one per core); the library caps what it gets at its own most.
-        jobs = min(jobs, _MAX_C_UNSIGNED)
+    native_jobs = _native_jobs(jobs)
+    # A copy of its own: the caller's list may change while the library works unlocked.
     paths = list(paths)
-    count = len(paths)
-    if count == 0:
+    if not paths:
         return []
-    block, addresses = _name_block(paths)
-    codes = array.array("i", bytes(4 * count))
-    # The block must live until the call returns: the addresses point into it.
-    _native.lib.qorvinta_identify_many(
-        addresses.buffer_info()[0], count, jobs, codes.buffer_info()[0]
-    )
-    # Every code from -1 up is a kind of the table; the codes below are replaced next.
-    results = cast(list[Union[Result, OSError]], list(map(_RESULTS.get, codes)))
+    # Every kind code has its Result; a name error has none and is looked at on its own.
+    found: list[Optional[Result]] = []
+    codes = _identified(paths, native_jobs, found)
+    results = cast(list[Union[Result, OSError]], found)
     if min(codes) < KIND_UNREADABLE:
         for index, code in enumerate(codes):
             if code < KIND_UNREADABLE:

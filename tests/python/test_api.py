@@ -328,6 +328,84 @@ class IdentifyManyTest(Tree):
         self.assertEqual(results[3].filename, with_nul)
         self.assertEqual(results[4].kind, self.expected[3])
 
+    def test_long_lists_keep_every_result_in_its_place(self):
+        # Longer than several of the parts that go to the library one after the other;
+        # names that take the quick ways (str of one byte a character, bytes) end to end,
+        # and names that take the slower ways mixed in.
+        undecodable = self.write("caf\udce9", GIF)
+        japanese = self.write("日本語", ZIP)
+        newline = self.write("new\nline", GIF)
+        missing = os.path.join(self.dir, "nothing")
+        errors = [missing, self.dir, self.names[5] + "\0x", ""]
+        slower = [japanese, os.fsencode(self.names[2]), pathlib.Path(self.names[4])]
+        as_bytes = [os.fsencode(name) for name in self.names[:40] + errors + [undecodable]]
+        bounds = qorvinta._part_bounds(100000)
+        self.assertGreater(len(bounds), 3)
+        lists = [
+            ("str", self.names[:40] + [newline, undecodable]),
+            ("str with errors", self.names[:40] + errors),
+            ("bytes with errors", as_bytes),
+            ("mixed", self.names[:40] + errors + slower),
+        ]
+        for what, picks in lists:
+            for count in (bounds[2] - 1, bounds[2], bounds[2] + 1, 100000):
+                with self.subTest(what, count=count):
+                    names = [picks[(i * 7 + i // 13) % len(picks)] for i in range(count)]
+                    expected = {}
+                    for name in picks:
+                        try:
+                            expected[os.fspath(name)] = qorvinta.identify(name)
+                        except OSError as error:
+                            expected[os.fspath(name)] = type(error)
+                    results = qorvinta.identify_many(names, jobs=4)
+                    self.assertEqual(len(results), count)
+                    for index, (result, name) in enumerate(zip(results, names)):
+                        want = expected[os.fspath(name)]
+                        if isinstance(result, OSError):
+                            self.assertEqual((type(result), result.filename), (want, name))
+                        else:
+                            self.assertEqual(result, want, index)
+
+    def test_a_name_that_is_no_name_in_a_later_part_raises_after_the_library_is_done(self):
+        # The library writes the results of a part until its call returns: the error of the
+        # next part's names waits for that, and leaves no thread of the call behind.
+        count = 43013
+        bounds = qorvinta._part_bounds(count)
+        self.assertGreater(len(bounds), 3)
+        before = set(threading.enumerate())
+        for bad in (42, None, 1.5):
+            with self.subTest(bad):
+                names = [self.names[i % len(self.names)] for i in range(count)]
+                names[bounds[-2]] = bad
+                with self.assertRaises(TypeError):
+                    qorvinta.identify_many(names)
+                self.assertEqual(set(threading.enumerate()) - before, set())
+
+    def test_a_list_that_changes_during_the_call_gives_the_results_of_the_names_given(self):
+        # The library runs without the GIL: another thread may change the caller's list.
+        count = 43013
+        missing = os.path.join(self.dir, "nothing")
+        names = [self.names[i % len(self.names)] for i in range(count)] + [missing]
+        given = list(names)
+        native = qorvinta._native.lib.qorvinta_identify_many
+
+        def meddled(*args):
+            names[:] = [self.dir] * 3
+            return native(*args)
+
+        with mock.patch.object(qorvinta._native.lib, "qorvinta_identify_many", meddled):
+            results = qorvinta.identify_many(names, jobs=2)
+        self.assertEqual(len(results), len(given))
+        # The places that are wrong, not the lists: a diff of lists this long takes minutes.
+        wrong = [
+            index
+            for index, result in enumerate(results[:-1])
+            if getattr(result, "kind", None) != self.expected[index % len(self.expected)]
+        ]
+        self.assertEqual(wrong[:5], [])
+        self.assertIsInstance(results[-1], FileNotFoundError)
+        self.assertEqual(results[-1].filename, missing)
+
     def test_any_large_job_count_reaches_the_library_capped_not_wrapped(self):
         # The C call takes an unsigned int: 2**32 would arrive as 0 (one per core) and
         # 2**32 + 1 as 1. What arrives is the largest count it can take; the library caps it.
