@@ -208,23 +208,35 @@ ratio "file / -j 1" file_mime identify_beside_file min 50
 fi
 
 # The compound-file scan: 100 MB candidates (the magic, then a non-text head) whose body
-# repeats one text: no marker byte, the markers' first byte, their prefix, markers cut short,
-# near misses wrong in one byte (the second, the one after the prefix, the last), a marker's
-# first and last bytes at every other position, and the prefix's second-to-last byte (the
-# worst body of a Horspool search). Each search runs on each: the vector one this processor
+# repeats one text: no marker byte, the markers' first byte, the prefix's second-to-last
+# byte (the worst body of a Horspool search), the prefix, markers cut short, near misses
+# wrong in one byte (the second, one inside, the one after the prefix, the last), a
+# marker's first and last bytes at every other position, and texts that pass the tests of
+# some bytes and fail later ones. Each search runs on each: the vector one this processor
 # has, SSE2 (what a processor without AVX2 takes), and the portable one.
 if part scan; then
 candidate() {
-  { printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'; head -c 2492 /dev/zero | tr '\0' '\1'
-    # head ends the pipe early: yes and tr end by SIGPIPE.
-    yes -- "$1" | tr -d '\n' | head -c $((100 * 1000 * 1000 - 2500)) || true; } > "$2"
+  "$python" - "$1" "$2" <<'PY'
+import sys
+body = sys.argv[1].encode()
+size = 100 * 1000 * 1000
+head = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\x01" * 2492
+# Byte at offset o is body[o % len(body)], as the Google Benchmark candidates have it.
+start = len(head) % len(body)
+rest = (body[start:] + body * ((size - len(head)) // len(body) + 2))[: size - len(head)]
+with open(sys.argv[2], "wb") as out:
+    out.write(head + rest)
+PY
 }
 declare -A bodies=(
   [plain]=$'\1' [all_m]=M [all_t]=t [prefix]="Microsoft " [word_cut]="Microsoft Wor"
-  [excel_cut]="Microsoft Exce" [word_miss]="Macrosoft Word " [word_end]="Microsoft Worx"
-  [excel_miss]="Microsoft Fxcel" [word_ends]="Md"
+  [excel_cut]="Microsoft Exce" [word_miss]="Macrosoft Word " [word_inner]="Micrxsoft Word "
+  [word_split]="Microsoft Wxrd " [excel_inner]="Micrxsoft Excel" [word_end]="Microsoft Worx"
+  [excel_miss]="Microsoft Fxcel" [word_ends]="Md" [sparse]="MidxxxxxxxW" [dense]="Mi?W??d"
+  [pairs]="MiMiMiMiMiW?WdWdWdWd?d"
 )
-body_order=(plain all_m all_t prefix word_cut excel_cut word_miss word_end excel_miss word_ends)
+body_order=(plain all_m all_t prefix word_cut excel_cut word_miss word_inner word_split
+  excel_inner word_end excel_miss word_ends sparse dense pairs)
 declare -A labels
 for body in "${body_order[@]}"; do labels[$body]="\"${bodies[$body]}\""; done
 labels[plain]="without a marker byte"
