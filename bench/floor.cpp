@@ -94,23 +94,6 @@ class Folders {
   std::string folder_;
 };
 
-std::size_t LikeTheReader(Folders& folders, const std::string& name, const std::string* next,
-                          char* head) {
-  const char* relative = nullptr;
-  const int dir = folders.For(name, next, relative);
-  struct stat st {};
-  if (::fstatat(dir, relative, &st, 0) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
-    return 0;
-  }
-  const int fd = ::openat(dir, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return 0;
-  struct stat opened {};
-  ssize_t got = -1;
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) got = ::pread(fd, head, HeadSize, 0);
-  ::close(fd);
-  return got > 0 ? static_cast<std::size_t>(got) : 0;
-}
-
 std::size_t InFolder(int dir, const char* name, char* head) {
   struct stat st {};
   if (::fstatat(dir, name, &st, 0) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return 0;
@@ -121,6 +104,13 @@ std::size_t InFolder(int dir, const char* name, char* head) {
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) got = ::pread(fd, head, HeadSize, 0);
   ::close(fd);
   return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+std::size_t LikeTheReader(Folders& folders, const std::string& name, const std::string* next,
+                          char* head) {
+  const char* relative = nullptr;
+  const int dir = folders.For(name, next, relative);
+  return InFolder(dir, relative, head);
 }
 
 // Depth first below the open folder dir; closes it.

@@ -27,6 +27,8 @@ import statistics
 import sys
 import time
 
+from interleaved import interleaved_times
+
 
 def load() -> str:
     with open("/proc/loadavg") as f:
@@ -81,16 +83,7 @@ def main() -> int:
                     qorvinta.dask.identify_chunks(qorvinta.dask.chunk_bag(names), jobs=jobs)
                 ).result(),
             }
-            times: dict[str, list[float]] = {name: [] for name in contenders}
-            for round_number in range(args.rounds + 1):
-                order = list(contenders.items())
-                if round_number % 2:
-                    order.reverse()
-                for name, run in order:
-                    start = time.perf_counter()
-                    run()
-                    if round_number:
-                        times[name].append(time.perf_counter() - start)
+            times = interleaved_times(contenders, args.rounds)
             bag_times = []
             if workers == max(args.workers):
                 for _ in range(args.bag_rounds):

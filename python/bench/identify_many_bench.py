@@ -19,12 +19,14 @@ from __future__ import annotations
 
 import argparse
 import ctypes
+import functools
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from interleaved import interleaved_times
 
 
 def file_list(count: int) -> list[bytes]:
@@ -94,17 +96,10 @@ def main() -> int:
                 " warm-up round"
             )
         for jobs in args.jobs:
-            times: dict[str, list[float]] = {name: [] for name in contenders}
-            for round_number in range(args.rounds + 1):
-                order = list(contenders.items())
-                if round_number % 2:
-                    order.reverse()
-                for name, run in order:
-                    start = time.perf_counter()
-                    run(jobs)
-                    elapsed = time.perf_counter() - start
-                    if round_number:
-                        times[name].append(elapsed)
+            times = interleaved_times(
+                {name: functools.partial(run, jobs) for name, run in contenders.items()},
+                args.rounds,
+            )
             if args.ratios:
                 library, native_call = times["identify_many"], times["C call"]
                 print(
