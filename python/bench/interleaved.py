@@ -7,8 +7,9 @@ import time
 from typing import Callable
 
 
-def interleaved_times(contenders: dict[str, Callable[[], object]],
-                      rounds: int) -> dict[str, list[float]]:
+def interleaved_times(
+    contenders: dict[str, Callable[[], object]], rounds: int
+) -> dict[str, list[float]]:
     """Runs every contender once a round, after one warm-up round that is not counted, in
     reverse order every other round so that none always follows the same one; the seconds
     of each round of each."""
