@@ -151,11 +151,12 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
   // walk came from is reported, and the walk goes on above it.
   const auto leave = [&] {
     levels.pop_back();
-    if (!levels.empty() && levels.back().held) {
-      folder = levels.back().held;
-      return;
-    }
     while (!levels.empty()) {
+      // Also after a level passed over: a held folder is there as it is.
+      if (levels.back().held) {
+        folder = levels.back().held;
+        return;
+      }
       hold(folder ? ::openat(fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
       if (folder && IsFolderOf(fd(), levels.back())) return;
       // Moved while the walk was below it: its path is the last resort.

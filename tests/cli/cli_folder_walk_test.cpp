@@ -123,6 +123,44 @@ TEST(FolderWalkTest, AFolderMovedDuringTheWalkLeadsBackToWhereItWas) {
   }
 }
 
+// A folder that can be reached neither by ".." nor by its path any more is passed over, and
+// the walk goes on in its parent however that parent is climbed back to: the folders held
+// open are kept, not given up with it. A folder that is held itself is climbed back to as
+// it is, wherever it went.
+TEST(FolderWalkTest, AParentThatCannotBeClimbedBackToIsPassedOverAndTheRestWalked) {
+  struct Case {
+    std::size_t held_levels;
+    bool middle_passed_over;
+  };
+  for (const auto [held_levels, middle_passed_over] :
+       {Case{0, true}, Case{1, true}, Case{4, false}}) {
+    TempDir dir;
+    const std::string root = dir.Name("root");
+    std::filesystem::create_directories(root + "/a/b/c");
+    std::filesystem::create_directories(root + "/a/z");
+    std::filesystem::create_directories(root + "/elsewhere");
+    dir.Write("root/a/b/c/f", TextBytes(3));
+    dir.Write("root/a/z/g", TextBytes(3));
+    std::vector<std::string> files;
+    std::vector<std::string> unreadable;
+    WalkFolder(
+        root + "/a",
+        [&](const WalkedFile& file) {
+          files.push_back(file.path);
+          if (file.name == "f") {
+            std::filesystem::rename(root + "/a/b/c", root + "/elsewhere/c");
+            std::filesystem::rename(root + "/a/b", root + "/a/b2");
+          }
+          return true;
+        },
+        [&](const std::string& folder) { unreadable.push_back(folder); }, held_levels);
+    EXPECT_EQ(files, (std::vector<std::string>{root + "/a/b/c/f", root + "/a/z/g"})) << held_levels;
+    EXPECT_EQ(unreadable, middle_passed_over ? std::vector<std::string>{root + "/a/b"}
+                                             : std::vector<std::string>{})
+        << held_levels;
+  }
+}
+
 // Each file waits in its open folder until its result is handed over: a tree of more folders
 // than the program may hold open is walked all the same.
 TEST(CliWideFolderWalkTest, MoreFoldersThanDescriptorsAreWalked) {
