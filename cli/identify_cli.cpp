@@ -22,6 +22,7 @@
 #include "cli/report.h"
 #include "cli/result_printer.h"
 #include "cli/undo_journal.h"
+#include "platform/descriptor_table.h"
 #include "platform/name_status.h"
 #include "platform/open_folder.h"
 #include "platform/standard_output.h"
@@ -56,6 +57,10 @@ void SpeakTheLanguageOf(const Messages& messages) {
 // quarter of them, so that the files themselves can still be opened. Each time that many are
 // held, the run waits for their names to be handed over; with as many as names in work, it
 // never waits.
+// Descriptors besides the folders in work: the standard streams, a list, a journal, the
+// folders the walk holds while it reads.
+constexpr int ReservedDescriptors = 64;
+
 std::size_t FoldersInWork() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
@@ -84,7 +89,13 @@ class Run {
             what_,
             options.recursive || fixer != nullptr ? BatchClassifier::Folders::Open
                                                   : BatchClassifier::Folders::None),
-        folders_in_work_(FoldersInWork()) {}
+        folders_in_work_(FoldersInWork()) {
+    // The folders in work are held open on this thread's table, which the walk's thread
+    // shares: grown now, before any other thread starts, it needs no wait as it fills.
+    if (options.recursive || fixer != nullptr) {
+      ReserveDescriptorTable(static_cast<int>(folders_in_work_) + ReservedDescriptors);
+    }
+  }
 
   void Finish() {
     classifier_.Finish();

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace qorvinta {
+
+// Grows the calling thread's descriptor table to hold at least count descriptors (fewer
+// where the process may not have that many). The kernel grows a table that several threads
+// share only after waiting for every core to pass a quiescent state, milliseconds each time
+// it doubles; grown before the other threads start, it costs nothing. Best effort: a table
+// that cannot grow now grows later as it would have.
+void ReserveDescriptorTable(int count);
+
+}  // namespace qorvinta
