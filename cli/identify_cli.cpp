@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/batch_classifier.h"
@@ -115,18 +117,24 @@ class Run {
   void AddNamed(std::string_view name) {
     if (options_.recursive && DescribeName(std::string(name)) == NameStatus::Folder) {
       // The walk reads folders on its thread while this one fills and hands over batches.
-      FolderWalkAhead walk{std::string(name), folders_in_work_};
+      std::optional<FolderWalkAhead> walk;
+      try {
+        walk.emplace(std::string(name), folders_in_work_);
+      } catch (const std::system_error&) {
+        // No thread to be had: this one walks, between the batches it fills.
+        WalkFolder(
+            std::string(name),
+            [this](const WalkedFile& file) {
+              AddWalked(file.path, file.folder);
+              return GoesOn();
+            },
+            [this](const std::string& folder) { AddWalked(folder, nullptr); });
+        return;
+      }
       WalkSteps steps;
-      while (GoesOn() && walk.Next(steps)) {
+      while (GoesOn() && walk->Next(steps)) {
         for (std::size_t i = 0; i < steps.size() && GoesOn(); ++i) {
-          if (const SharedFolder& folder = steps.folder(i)) {
-            AddInFolder(steps.path(i), folder);
-            continue;
-          }
-          Finish();  // the message follows the files before it
-          if (GoesOn()) {
-            report_.Error(std::string(steps.path(i)), report_.messages().folder_unreadable);
-          }
+          AddWalked(steps.path(i), steps.folder(i));
         }
       }
       return;
@@ -180,6 +188,16 @@ class Run {
       return;
     }
     AddInFolder(name, named_folder_);
+  }
+
+  // A step of a walk: a file in its open folder, or a folder that cannot be read.
+  void AddWalked(std::string_view path, const SharedFolder& folder) {
+    if (folder) {
+      AddInFolder(path, folder);
+      return;
+    }
+    Finish();  // the message follows the files before it
+    if (GoesOn()) report_.Error(std::string(path), report_.messages().folder_unreadable);
   }
 
   void AddInFolder(std::string_view name, const SharedFolder& folder) {

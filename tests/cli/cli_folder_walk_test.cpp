@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,27 @@ TEST_F(CliFolderWalkTest, WalksEveryOrdinaryFileInByteOrderTheSameForAnyJobCount
                                        ChildSetup{.out = Stdout::SameAsStderr, .as_nobody = true});
     EXPECT_EQ(r.status, 1) << jobs;
     EXPECT_EQ(r.err, Expected()) << jobs;
+  }
+}
+
+// Where no thread can be started (an ordinary user at the limit of processes), the walk and
+// the classification run on the program's own thread, with the same records.
+TEST_F(CliFolderWalkTest, WithoutThreadsTheWalkRunsOnTheProgramsThread) {
+  for (const char* jobs : {"-j1", "-j8"}) {
+    const ProcessResult r = testing::RunChild(
+        [&] {
+          const rlimit none{0, 0};
+          if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 100;
+          std::vector<std::string> args{"qorvinta-identify", "--kind", "-r", jobs, root};
+          std::vector<char*> argv;
+          for (std::string& a : args) argv.push_back(a.data());
+          argv.push_back(nullptr);
+          // One stream for records and messages, in their order.
+          return RunIdentifyCli(static_cast<int>(args.size()), argv.data(), stdout, stdout);
+        },
+        {.as_nobody = true});
+    EXPECT_EQ(r.status, 1) << jobs << r.failure;
+    EXPECT_EQ(r.out, Expected()) << jobs;
   }
 }
 
