@@ -185,25 +185,112 @@ def _sorted_entries(top: bytes) -> list[os.DirEntry[bytes]]:
         return []
 
 
+# A folder of the walk is opened relative to its parent's descriptor and never through a
+# symbolic link: one swapped in for a folder after it was listed leads the walk nowhere.
+_FOLDER_FLAGS = os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | getattr(os, "O_CLOEXEC", 0)
+
+
+def _open_entries(
+    name: bytes, parent: Optional[int]
+) -> Optional[tuple[int, list[tuple[bytes, Any]]]]:
+    """The descriptor of folder name (of the folder open as parent, or a path) and its
+    entries with their names as bytes, in byte order of those; None when it cannot be
+    opened or read."""
+    try:
+        fd = os.open(name, _FOLDER_FLAGS, dir_fd=parent)
+    except OSError:
+        return None
+    try:
+        try:
+            # The descriptor's name under /proc leads to the very folder it holds, and a
+            # listing of a name in bytes names its entries in bytes.
+            listing = os.scandir(b"/proc/self/fd/%d" % fd)
+        except OSError:
+            listing = None
+        named: list[tuple[bytes, Any]]
+        if listing is not None:
+            with listing:
+                entries = sorted(listing, key=operator.attrgetter("name"))
+            named = list(zip(map(operator.attrgetter("name"), entries), entries))
+        else:
+            # A listing of the descriptor itself names its entries in str.
+            with os.scandir(fd) as by_descriptor:
+                named = [(os.fsencode(entry.name), entry) for entry in by_descriptor]
+            named.sort(key=operator.itemgetter(0))
+        return fd, named
+    except OSError:
+        os.close(fd)
+        return None
+
+
+# Levels of a walk that keep their folder open at most: deeper ones are opened again by
+# their path, and checked to be the same folder, as the walk climbs back to them.
+_HELD_LEVELS = 32
+
+
+def _reopened(level: list[Any]) -> Optional[int]:
+    """The folder of a level whose descriptor was let go, opened again by its path; None
+    when that path no longer leads to the same folder."""
+    try:
+        fd = os.open(level[1][:-1] or b"/", _FOLDER_FLAGS)
+    except OSError:
+        return None
+    found = os.fstat(fd)
+    if (found.st_dev, found.st_ino) == level[3]:
+        return fd
+    os.close(fd)
+    return None
+
+
 def _walk(top: bytes, names: list[bytes]) -> None:
     """Appends to names the ordinary files below top, depth first, each folder's entries in
     byte order of their names, hidden ones included: as qorvinta-identify -r walks. Symbolic
     links to files are followed, those to folders are not; FIFOs, sockets, devices, dangling
     links and folders that cannot be read are passed over."""
-    # A stack rather than recursion: any depth the file system holds can be walked.
-    stack = [iter(_sorted_entries(top))]
-    while stack:
-        for entry in stack[-1]:
-            try:
-                if entry.is_dir(follow_symlinks=False):
-                    stack.append(iter(_sorted_entries(entry.path)))
-                    break
-                if entry.is_file():
-                    names.append(entry.path)
-            except OSError:
-                continue
-        else:
-            stack.pop()
+    opened = _open_entries(top, None)
+    if opened is None:
+        return
+    # A stack rather than recursion: any depth the file system holds can be walked. A level
+    # is [its folder's descriptor or None, its path with a final "/", what is left of its
+    # entries, (device, inode) of its folder once its descriptor is let go].
+    stack: list[list[Any]] = [
+        [opened[0], top if top.endswith(b"/") else top + b"/", iter(opened[1]), None]
+    ]
+    try:
+        while stack:
+            fd, path, entries, _ = stack[-1]
+            for name, entry in entries:
+                try:
+                    if entry.is_dir(follow_symlinks=False):
+                        below = _open_entries(name, fd)
+                        if below is not None:
+                            if len(stack) >= _HELD_LEVELS:
+                                far = stack[-_HELD_LEVELS]
+                                if far[0] is not None:
+                                    found = os.fstat(far[0])
+                                    far[3] = (found.st_dev, found.st_ino)
+                                    os.close(far[0])
+                                    far[0] = None
+                            stack.append([below[0], path + name + b"/", iter(below[1]), None])
+                            break
+                    elif entry.is_file():
+                        names.append(path + name)
+                except OSError:
+                    continue
+            else:
+                if fd is not None:
+                    os.close(fd)
+                stack.pop()
+                if stack and stack[-1][0] is None:
+                    stack[-1][0] = _reopened(stack[-1])
+                    if stack[-1][0] is None:
+                        # Moved since: the rest of it is passed over, and the walk goes on
+                        # above it.
+                        stack[-1][2] = iter(())
+    finally:
+        for level in stack:
+            if level[0] is not None:
+                os.close(level[0])
 
 
 # A task of a walk: ("folder", name) walks that folder whole; ("files", names) is a run of

@@ -4,9 +4,11 @@ synchronous scheduler."""
 import array
 import os
 import pickle
+import resource
 import subprocess
 import tempfile
 import unittest
+import unittest.mock
 
 import dask.bag as db
 from dask.distributed import Client, LocalCluster
@@ -249,7 +251,13 @@ class WalkTest(TreeTest):
             deepest = os.path.join(folders[-1], b"f")
             with open(deepest, "wb") as f:
                 f.write(CONTENTS[3])
-            chunks = qorvinta.dask.identify_tree(self.top, 1).compute(scheduler="sync")
+            # Far fewer descriptors than levels: the walk holds only some levels open.
+            soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+            resource.setrlimit(resource.RLIMIT_NOFILE, (64, hard))
+            try:
+                chunks = qorvinta.dask.identify_tree(self.top, 1).compute(scheduler="sync")
+            finally:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
             self.assertEqual(flattened(chunks)[0], (deepest, 108))
         finally:
             if os.path.exists(folders[-1]):
@@ -258,6 +266,43 @@ class WalkTest(TreeTest):
             for folder in reversed(folders):
                 if os.path.isdir(folder):
                     os.rmdir(folder)
+
+    def test_a_folder_swapped_for_a_link_after_it_was_listed_leads_nowhere(self):
+        # The client lists the folders; a worker walks them later. A folder (or one inside
+        # it) replaced by a link to a folder elsewhere in between is not followed there.
+        outside = os.path.join(self.top, b"outside")
+        os.makedirs(os.path.join(outside, b"inner"))
+        for folder in (outside, os.path.join(outside, b"inner")):
+            with open(os.path.join(folder, b"elsewhere.txt"), "wb") as f:
+                f.write(CONTENTS[0])
+        for swapped in (b"sub", b"sub/deeper"):
+            with self.subTest(swapped=swapped):
+                tasks = qorvinta.dask._tasks(self.tree, 1, 100)
+                moved = os.path.join(self.top, b"moved")
+                os.rename(os.path.join(self.tree, swapped), moved)
+                os.symlink(outside, os.path.join(self.tree, swapped))
+                try:
+                    walked = qorvinta.dask._walked(tasks)
+                finally:
+                    os.unlink(os.path.join(self.tree, swapped))
+                    os.rename(moved, os.path.join(self.tree, swapped))
+                self.assertFalse([name for name in walked if b"elsewhere" in name])
+                self.assertTrue(walked)
+
+    def test_without_proc_the_walk_gives_the_same_names(self):
+        add_links_and_a_fifo(self.tree)
+        tasks = qorvinta.dask._tasks(self.tree, 1, 100)
+        expected = qorvinta.dask._walked(tasks)
+        scandir = os.scandir
+
+        def no_proc(path):
+            if isinstance(path, bytes) and path.startswith(b"/proc/"):
+                raise FileNotFoundError(path)
+            return scandir(path)
+
+        with unittest.mock.patch.object(qorvinta.dask.os, "scandir", no_proc):
+            self.assertEqual(qorvinta.dask._walked(tasks), expected)
+        self.assertEqual(expected, [name for name, _ in cli_walk(self.tree)])
 
     def test_arguments_below_one_are_refused(self):
         calls = [
