@@ -11,12 +11,12 @@
 namespace qorvinta {
 namespace {
 
+// The numbers of the open descriptors (the listing's own among them, the same each time).
 std::set<std::string> OpenDescriptors() {
   std::set<std::string> open;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     open.insert(entry.path().filename().string());
   }
-  open.erase(open.begin(), open.end() == open.begin() ? open.end() : open.begin());
   return open;
 }
 
