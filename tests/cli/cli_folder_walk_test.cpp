@@ -119,43 +119,23 @@ TEST_F(CliFolderWalkTest, AFolderThatCannotBeReadAtTheTopIsReported) {
   EXPECT_EQ(r.err, "qorvinta-identify: " + root + "/locked: cannot read the folder\n");
 }
 
-// A folder moved away while the walk is inside it: the walk climbs back to where it came
-// from, not to the folder's new parent, whether it climbs by ".." or holds the levels open.
-TEST(FolderWalkTest, AFolderMovedDuringTheWalkLeadsBackToWhereItWas) {
-  for (const std::size_t held_levels : {0, 4}) {
-    TempDir dir;
-    const std::string root = dir.Name("root");
-    std::filesystem::create_directories(root + "/a/m");
-    std::filesystem::create_directories(root + "/a/z");
-    std::filesystem::create_directories(root + "/elsewhere");
-    dir.Write("root/a/m/f", TextBytes(3));
-    dir.Write("root/a/z/g", TextBytes(3));
-    std::vector<std::string> files;
-    std::vector<std::string> unreadable;
-    WalkFolder(
-        root + "/a",
-        [&](const WalkedFile& file) {
-          files.push_back(file.path);
-          if (file.name == "f") std::filesystem::rename(root + "/a/m", root + "/elsewhere/m");
-          return true;
-        },
-        [&](const std::string& folder) { unreadable.push_back(folder); }, held_levels);
-    EXPECT_EQ(files, (std::vector<std::string>{root + "/a/m/f", root + "/a/z/g"})) << held_levels;
-    EXPECT_TRUE(unreadable.empty()) << held_levels << unreadable.front();
-  }
-}
-
-// A folder that can be reached neither by ".." nor by its path any more is passed over, and
-// the walk goes on in its parent however that parent is climbed back to: the folders held
-// open are kept, not given up with it. A folder that is held itself is climbed back to as
-// it is, wherever it went.
-TEST(FolderWalkTest, AParentThatCannotBeClimbedBackToIsPassedOverAndTheRestWalked) {
+// Folders moved while the walk is inside them. The walk climbs back to where it came from,
+// not to a folder's new parent, whether it climbs by ".." or holds the levels open. A folder
+// that can be reached neither by ".." nor by its path any more is passed over, and the walk
+// goes on above it: the folders held open are kept, not given up with it. A folder that is
+// held itself is climbed back to as it is, wherever it went.
+TEST(FolderWalkTest, FoldersMovedDuringTheWalk) {
+  using Moves = std::vector<std::pair<std::string, std::string>>;
   struct Case {
+    Moves moves;  // done once the walk has found a/b/c/f
     std::size_t held_levels;
-    bool middle_passed_over;
+    bool b_passed_over;
   };
-  for (const auto [held_levels, middle_passed_over] :
-       {Case{0, true}, Case{1, true}, Case{4, false}}) {
+  const Moves c_away{{"a/b/c", "elsewhere/c"}};
+  const Moves c_away_b_renamed{{"a/b/c", "elsewhere/c"}, {"a/b", "a/b2"}};
+  for (const auto& [moves, held_levels, b_passed_over] :
+       {Case{c_away, 0, false}, Case{c_away, 4, false}, Case{c_away_b_renamed, 0, true},
+        Case{c_away_b_renamed, 1, true}, Case{c_away_b_renamed, 4, false}}) {
     TempDir dir;
     const std::string root = dir.Name("root");
     std::filesystem::create_directories(root + "/a/b/c");
@@ -169,17 +149,19 @@ TEST(FolderWalkTest, AParentThatCannotBeClimbedBackToIsPassedOverAndTheRestWalke
         root + "/a",
         [&](const WalkedFile& file) {
           files.push_back(file.path);
-          if (file.name == "f") {
-            std::filesystem::rename(root + "/a/b/c", root + "/elsewhere/c");
-            std::filesystem::rename(root + "/a/b", root + "/a/b2");
+          if (file.name != "f") return true;
+          for (const auto& [from, to] : moves) {
+            std::filesystem::rename(root + "/" + from, root + "/" + to);
           }
           return true;
         },
         [&](const std::string& folder) { unreadable.push_back(folder); }, held_levels);
-    EXPECT_EQ(files, (std::vector<std::string>{root + "/a/b/c/f", root + "/a/z/g"})) << held_levels;
-    EXPECT_EQ(unreadable, middle_passed_over ? std::vector<std::string>{root + "/a/b"}
-                                             : std::vector<std::string>{})
-        << held_levels;
+    const std::string which =
+        std::to_string(moves.size()) + " moves, held " + std::to_string(held_levels);
+    EXPECT_EQ(files, (std::vector<std::string>{root + "/a/b/c/f", root + "/a/z/g"})) << which;
+    EXPECT_EQ(unreadable,
+              b_passed_over ? std::vector<std::string>{root + "/a/b"} : std::vector<std::string>{})
+        << which;
   }
 }
 
