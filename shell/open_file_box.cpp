@@ -14,10 +14,12 @@
 #include <QStyle>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/file_operations.h"
 #include "platform/folder_listing.h"
 #include "platform/user_interface.h"
+#include "settings/program_dir.h"
 #include "shell/file_name_text.h"
 #include "shell/message_box.h"
 #include "shell/ui_text.h"
@@ -34,12 +36,6 @@ constexpr int NameRole = Qt::UserRole + 1;
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder.push_back('/');
   return folder;
-}
-
-// The folder part of a path, ending in '/'; empty for a name without one.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string CurrentFolder() {
@@ -137,7 +133,7 @@ OpenFileBox::OpenFileBox(QWidget* parent, const TOpenDialog& dialog)
 
   connect(UpButton, &QPushButton::clicked, this, [this] {
     if (folder_ == "/") return;
-    Open(FolderOf(folder_.substr(0, folder_.size() - 1)));
+    Open(FolderPart(folder_.substr(0, folder_.size() - 1)));
   });
   connect(Entries, &QListWidget::itemActivated, this, &OpenFileBox::EntryActivated);
   // Enter on a row opens that row and nothing else: the list would pass the key on to the
@@ -153,7 +149,7 @@ OpenFileBox::OpenFileBox(QWidget* parent, const TOpenDialog& dialog)
   connect(TypeBox, &QComboBox::currentIndexChanged, this, [this] { Fill(); });
 
   const std::string& last = dialog.FileName;
-  const std::string last_folder = FolderOf(last);
+  const std::string last_folder = FolderPart(last);
   if (!(DirectoryExists(dialog.InitialDir) && Open(WithSlash(dialog.InitialDir))) &&
       !(DirectoryExists(last_folder) && Open(last_folder)) && !Open(CurrentFolder())) {
     Open("/");
@@ -167,10 +163,11 @@ OpenFileBox::OpenFileBox(QWidget* parent, const TOpenDialog& dialog)
 
 bool OpenFileBox::Open(const std::string& folder) {
   const std::string target = WithSlash(folder);
-  if (!ListFolder(target)) return false;
+  std::optional<std::vector<FolderEntry>> entries = ListFolder(target);
+  if (!entries) return false;
   folder_ = target;
   FolderBox->setText(FileNameToText(folder_));
-  Fill();
+  Fill(std::move(*entries));
   return true;
 }
 
@@ -184,8 +181,11 @@ bool OpenFileBox::Passes(const std::string& name) const {
 }
 
 void OpenFileBox::Fill() {
+  Fill(ListFolder(folder_).value_or(std::vector<FolderEntry>{}));
+}
+
+void OpenFileBox::Fill(std::vector<FolderEntry> entries) {
   Entries->clear();
-  std::vector<FolderEntry> entries = ListFolder(folder_).value_or(std::vector<FolderEntry>{});
   // Folders first, then files; each group by name as shown, ignoring letter case.
   std::vector<std::pair<QString, FolderEntry>> shown;
   for (FolderEntry& e : entries) {

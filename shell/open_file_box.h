@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_listing.h"
 #include "platform/open_dialog.h"
 
 class QComboBox;
@@ -59,7 +60,9 @@ class OpenFileBox : public QDialog {
     std::vector<std::string> patterns;
   };
 
+  // Lists the folder in hand, or shows the entries already listed of it, that pass the type.
   void Fill();
+  void Fill(std::vector<FolderEntry> entries);
   void EntryActivated(QListWidgetItem* item);
   void OpenPressed();
   bool Passes(const std::string& name) const;
