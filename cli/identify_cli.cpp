@@ -55,19 +55,25 @@ void SpeakTheLanguageOf(const Messages& messages) {
   ::setenv("LANGUAGE", &messages == &JapaneseMessages ? "ja" : "C", 1);
 }
 
-// Open folders the names in work may hold, out of the descriptors the process may have: a
-// quarter of them, so that the files themselves can still be opened. Each time that many are
-// held, the run waits for their names to be handed over; with as many as names in work, it
-// never waits.
 // Descriptors besides the folders in work: the standard streams, a list, a journal, the
 // folders the walk holds while it reads.
 constexpr int ReservedDescriptors = 64;
 
+// Open folders the names in work may hold, out of the descriptors the process may have: a
+// quarter of them, so that the files themselves can still be opened. Each time that many are
+// held, the run waits for their names to be handed over; with as many as names in work, it
+// never waits.
 std::size_t FoldersInWork() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
   return static_cast<std::size_t>(
       std::clamp<rlim_t>(limit.rlim_cur / 4, 1, BatchClassifier::NamesInWork));
+}
+
+// A walk and a fix look names up in their open folders; a plain run takes them as paths.
+BatchClassifier::Folders FoldersOf(const CliOptions& options, const ExtensionFixer* fixer) {
+  return options.recursive || fixer != nullptr ? BatchClassifier::Folders::Open
+                                               : BatchClassifier::Folders::None;
 }
 
 // The pipeline of a run: names in, classified in order, then selected and handed on, each
@@ -88,13 +94,11 @@ class Run {
             [this](const std::string& name, const OpenFolder* folder, const FileResult& result) {
               Deliver(name, folder, result);
             },
-            what_,
-            options.recursive || fixer != nullptr ? BatchClassifier::Folders::Open
-                                                  : BatchClassifier::Folders::None),
+            what_, FoldersOf(options, fixer)),
         folders_in_work_(FoldersInWork()) {
     // The folders in work are held open on this thread's table, which the walk's thread
     // shares: grown now, before any other thread starts, it needs no wait as it fills.
-    if (options.recursive || fixer != nullptr) {
+    if (FoldersOf(options, fixer) == BatchClassifier::Folders::Open) {
       ReserveDescriptorTable(static_cast<int>(folders_in_work_) + ReservedDescriptors);
     }
   }
