@@ -200,19 +200,14 @@ def _open_entries(
         fd = os.open(name, _FOLDER_FLAGS, dir_fd=parent)
     except OSError:
         return None
+    named: list[tuple[bytes, Any]]
     try:
         try:
             # The descriptor's name under /proc leads to the very folder it holds, and a
             # listing of a name in bytes names its entries in bytes.
-            listing = os.scandir(b"/proc/self/fd/%d" % fd)
-        except OSError:
-            listing = None
-        named: list[tuple[bytes, Any]]
-        if listing is not None:
-            with listing:
-                entries = sorted(listing, key=operator.attrgetter("name"))
+            entries = _listed(b"/proc/self/fd/%d" % fd)
             named = list(zip(map(operator.attrgetter("name"), entries), entries))
-        else:
+        except OSError:
             # A listing of the descriptor itself names its entries in str.
             with os.scandir(fd) as by_descriptor:
                 named = [(os.fsencode(entry.name), entry) for entry in by_descriptor]
