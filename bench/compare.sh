@@ -49,9 +49,11 @@ cores=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The same list of real files for every contender: ordinary, readable, below 2 MB.
-find /usr/share /usr/lib -xdev -type f -size -2M -readable 2>/dev/null | LC_ALL=C sort |
-  head -n "${FILES:-50000}" > "$work/real.list" || true
+# Every ordinary, readable file below 2 MB under both folders, in byte order; the same list
+# of the first of them for every contender.
+find /usr/share /usr/lib -xdev -type f -size -2M -readable 2>/dev/null | LC_ALL=C sort \
+  > "$work/all" || true
+head -n "${FILES:-50000}" "$work/all" > "$work/real.list"
 count=$(wc -l < "$work/real.list")
 if [ "$count" -lt 20000 ]; then
   echo "only $count files found; the comparison wants at least 20000" >&2
@@ -313,8 +315,6 @@ fi
 # own MIME package in the database, as an install puts it there (in a data folder of its
 # own here, so that nothing of the system changes).
 if part guess; then
-find /usr/share /usr/lib -xdev -type f -size -2M -readable 2>/dev/null | LC_ALL=C sort \
-  > "$work/all"
 wanted=${GUESS_FILES:-10000}
 all_count=$(wc -l < "$work/all")
 awk -v step=$(( all_count / wanted > 1 ? all_count / wanted : 1 )) -v wanted="$wanted" \
