@@ -187,8 +187,7 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
       enter(name.c_str(), path, O_NOFOLLOW);
       continue;
     }
-    name.assign(top.NameOf(entry));
-    if (!on_file(WalkedFile{path, folder, name})) return;
+    if (!on_file(WalkedFile{path, folder})) return;
   }
 }
 

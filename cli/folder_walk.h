@@ -18,13 +18,12 @@
 
 namespace qorvinta {
 
-// A file the walk found: its path from the root, its folder as the walk opened it, and its
-// name there. Whoever keeps the folder reads and renames the file where the walk found it,
-// whatever is done meanwhile to the path.
+// A file the walk found: its path from the root (its last component is its name in the
+// folder), and its folder as the walk opened it. Whoever keeps the folder reads and renames
+// the file where the walk found it, whatever is done meanwhile to the path.
 struct WalkedFile {
   const std::string& path;
   const SharedFolder& folder;
-  const std::string& name;
 };
 
 // Walks the folder depth first: every entry in byte order of its name, hidden ones included.

@@ -149,7 +149,7 @@ TEST(FolderWalkTest, FoldersMovedDuringTheWalk) {
         root + "/a",
         [&](const WalkedFile& file) {
           files.push_back(file.path);
-          if (file.name != "f") return true;
+          if (!file.path.ends_with("/f")) return true;
           for (const auto& [from, to] : moves) {
             std::filesystem::rename(root + "/" + from, root + "/" + to);
           }
