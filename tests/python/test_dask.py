@@ -249,8 +249,12 @@ class WalkTest(TreeTest):
             for folder in folders:
                 os.mkdir(folder)
             deepest = os.path.join(folders[-1], b"f")
-            with open(deepest, "wb") as f:
-                f.write(CONTENTS[3])
+            # After the chain in the walk's order, a few levels down (below what the client
+            # lists): reached only by climbing back to a level whose folder was let go.
+            after = os.path.join(folders[5], b"z")
+            for name in (deepest, after):
+                with open(name, "wb") as f:
+                    f.write(CONTENTS[3])
             # Far fewer descriptors than levels: the walk holds only some levels open.
             soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
             resource.setrlimit(resource.RLIMIT_NOFILE, (64, hard))
@@ -258,8 +262,14 @@ class WalkTest(TreeTest):
                 chunks = qorvinta.dask.identify_tree(self.top, 1).compute(scheduler="sync")
             finally:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
-            self.assertEqual(flattened(chunks)[0], (deepest, 108))
+            # The levels climbed back to by path are walked to their end: what comes after
+            # the chain comes whole.
+            self.assertEqual(
+                flattened(chunks), [(deepest, 108), (after, 108)] + cli_walk(self.tree)
+            )
         finally:
+            if os.path.exists(after):
+                os.unlink(after)
             if os.path.exists(folders[-1]):
                 for name in os.listdir(folders[-1]):
                     os.unlink(os.path.join(folders[-1], name))
@@ -268,24 +278,44 @@ class WalkTest(TreeTest):
                     os.rmdir(folder)
 
     def test_a_folder_swapped_for_a_link_after_it_was_listed_leads_nowhere(self):
-        # The client lists the folders; a worker walks them later. A folder (or one inside
-        # it) replaced by a link to a folder elsewhere in between is not followed there.
+        # The client lists the folders; a worker walks them later, and a folder may be
+        # replaced by a link to a folder elsewhere at any moment: before the walk opens it,
+        # or once it is open and before the walk opens a folder inside it. Neither sends the
+        # walk elsewhere; a lookup by path through the link would.
         outside = os.path.join(self.top, b"outside")
-        os.makedirs(os.path.join(outside, b"inner"))
-        for folder in (outside, os.path.join(outside, b"inner")):
+        os.makedirs(os.path.join(outside, b"deeper"))
+        for folder in (outside, os.path.join(outside, b"deeper")):
             with open(os.path.join(folder, b"elsewhere.txt"), "wb") as f:
                 f.write(CONTENTS[0])
-        for swapped in (b"sub", b"sub/deeper"):
-            with self.subTest(swapped=swapped):
+        real_open_entries = qorvinta.dask._open_entries
+        for swapped, when in ((b"sub", None), (b"sub/deeper", b"deeper"), (b"sub", b"deeper")):
+            with self.subTest(swapped=swapped, when=when):
                 tasks = qorvinta.dask._tasks(self.tree, 1, 100)
                 moved = os.path.join(self.top, b"moved")
-                os.rename(os.path.join(self.tree, swapped), moved)
-                os.symlink(outside, os.path.join(self.tree, swapped))
+                link = os.path.join(self.tree, swapped)
+
+                def swap():
+                    os.rename(link, moved)
+                    os.symlink(outside, link)
+
+                swaps = []
+
+                def swapping(name, parent):
+                    # Just before the walk opens `when` inside a folder it holds.
+                    if name == when and not swaps:
+                        swaps.append(name)
+                        swap()
+                    return real_open_entries(name, parent)
+
+                if when is None:
+                    swap()
                 try:
-                    walked = qorvinta.dask._walked(tasks)
+                    with unittest.mock.patch.object(qorvinta.dask, "_open_entries", swapping):
+                        walked = qorvinta.dask._walked(tasks)
                 finally:
-                    os.unlink(os.path.join(self.tree, swapped))
-                    os.rename(moved, os.path.join(self.tree, swapped))
+                    os.unlink(link)
+                    os.rename(moved, link)
+                self.assertEqual(swaps, [] if when is None else [when])
                 self.assertFalse([name for name in walked if b"elsewhere" in name])
                 self.assertTrue(walked)
 
@@ -295,13 +325,17 @@ class WalkTest(TreeTest):
         expected = qorvinta.dask._walked(tasks)
         scandir = os.scandir
 
+        refused = []
+
         def no_proc(path):
             if isinstance(path, bytes) and path.startswith(b"/proc/"):
+                refused.append(path)
                 raise FileNotFoundError(path)
             return scandir(path)
 
         with unittest.mock.patch.object(qorvinta.dask.os, "scandir", no_proc):
             self.assertEqual(qorvinta.dask._walked(tasks), expected)
+        self.assertTrue(refused)
         self.assertEqual(expected, [name for name, _ in cli_walk(self.tree)])
 
     def test_arguments_below_one_are_refused(self):
