@@ -50,6 +50,10 @@ class CliFolderWalkTest : public ::testing::Test {
     fs::create_symlink("..", root + "/a/up");
     ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0644), 0);  // never opened
     dir.Write("tree/\xc3\xa9.txt", TextBytes(10));           // after every ASCII name
+    // Alike in their first eight bytes, where most names differ: the rest orders them.
+    for (const char* name : {"tree/samename-b", "tree/samename", "tree/samename-a"}) {
+      dir.Write(name, TextBytes(10));
+    }
   }
 
   // The walk as an ordinary user sees it, one stream for records and messages.
@@ -57,7 +61,8 @@ class CliFolderWalkTest : public ::testing::Test {
     return "1\t" + root + "/.hidden\n1\t" + root + "/B.txt\n105\t" + root + "/a/deep/file\n1\t" +
            root + "/a/z.txt\n108\t" + root + "/b.gif\n108\t" + root +
            "/link-to-file\nqorvinta-identify: " + root + "/locked: cannot read the folder\n1\t" +
-           root + "/\xc3\xa9.txt\n";
+           root + "/samename\n1\t" + root + "/samename-a\n1\t" + root + "/samename-b\n1\t" + root +
+           "/\xc3\xa9.txt\n";
   }
 
   Locale english{"C.UTF-8"};
