@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -18,6 +20,31 @@ std::set<std::string> OpenDescriptors() {
     open.insert(entry.path().filename().string());
   }
   return open;
+}
+
+// The size of this process's descriptor table as the kernel reports it.
+long TableSize() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("FDSize:")) return std::stol(line.substr(7));
+  }
+  return -1;
+}
+
+// The table holds at least the count asked for afterwards, up to what the process may have.
+TEST(ReserveDescriptorTable, GrowsTheTableToTheCount) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const long before = TableSize();
+  if (before < 0) GTEST_SKIP() << "no FDSize in /proc/self/status";
+  const long wanted = before * 4;
+  // Before any other test of the process has grown it.
+  if (static_cast<rlim_t>(wanted) > limit.rlim_cur) {
+    GTEST_SKIP() << "the descriptor limit " << limit.rlim_cur << " is below " << wanted;
+  }
+  ReserveDescriptorTable(static_cast<int>(wanted));
+  EXPECT_GE(TableSize(), wanted);
 }
 
 // Growing the table opens nothing and leaves a descriptor at the number it reaches as it
