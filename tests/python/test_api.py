@@ -389,12 +389,18 @@ class IdentifyManyTest(Tree):
         given = list(names)
         native = qorvinta._native.lib.qorvinta_identify_many
 
+        calls = []
+
         def meddled(*args):
+            calls.append(len(names))
             names[:] = [self.dir] * 3
             return native(*args)
 
         with mock.patch.object(qorvinta._native.lib, "qorvinta_identify_many", meddled):
             results = qorvinta.identify_many(names, jobs=2)
+        # The list changed while parts of it were still to come.
+        self.assertGreaterEqual(len(calls), 2)
+        self.assertEqual(calls[0], len(given))
         self.assertEqual(len(results), len(given))
         # The places that are wrong, not the lists: a diff of lists this long takes minutes.
         wrong = [
