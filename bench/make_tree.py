@@ -36,15 +36,13 @@ def contents(i: int) -> bytes:
 
 def main() -> int:
     root, count = sys.argv[1], int(sys.argv[2])
-    written = 0
     for i in range(count):
         folder = os.path.join(root, "d%03d" % (i // 10000), "e%02d" % (i // 1000 % 10))
         if i % 1000 == 0:
             os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "f%05d" % i), "wb") as f:
             f.write(contents(i))
-        written += 1
-    print(written)
+    print(count)
     return 0
 
 

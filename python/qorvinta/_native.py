@@ -33,8 +33,6 @@ def _load() -> ctypes.CDLL:
 
 lib = _load()
 
-lib.qorvinta_identify.argtypes = [ctypes.c_char_p]
-lib.qorvinta_identify.restype = ctypes.c_int
 lib.qorvinta_identify_bytes.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
 lib.qorvinta_identify_bytes.restype = ctypes.c_int
 # Raw addresses: callers pass the names and results as buffers of their own.
@@ -59,8 +57,6 @@ class Guess(ctypes.Structure):
 
 GUESS = 1  # QORVINTA_GUESS
 
-lib.qorvinta_identify_fd.argtypes = [ctypes.c_int]
-lib.qorvinta_identify_fd.restype = ctypes.c_int
 lib.qorvinta_identify_with.argtypes = [ctypes.c_char_p, ctypes.c_uint, ctypes.POINTER(Guess)]
 lib.qorvinta_identify_with.restype = ctypes.c_int
 lib.qorvinta_identify_fd_with.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.POINTER(Guess)]
