@@ -13,14 +13,23 @@ bool MatchesAt(std::span<const std::uint8_t> bytes, std::size_t index, std::stri
                     [](char p, std::uint8_t b) { return static_cast<std::uint8_t>(p) == b; });
 }
 
-// Counts in runs of 255 bytes with a byte-wide counter, which the compiler turns into wide
-// vector compares: the head of every file passes through here. Stops as soon as the non-text
-// bytes alone rule text out; the count is then a lower bound, which decides the same.
-std::size_t CountTextBytes(const std::uint8_t* bytes, std::size_t n) {
+// Counts in runs of bytes with a byte-wide counter, which the compiler turns into wide vector
+// compares: the head of every file passes through here. A run is short enough for the counter
+// (at most 255) and a whole number of the widest vectors, so that no run ends in a byte-by-byte
+// tail. Stops as soon as the non-text bytes alone rule text out; the count is then a lower
+// bound, which decides the same. Built once for each vector width, the widest the processor has
+// taken at load time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+std::size_t
+CountTextBytes(const std::uint8_t* bytes, std::size_t n) {
   std::size_t text = 0;
   std::size_t counted = 0;
   while (counted < n) {
-    const std::size_t run = n - counted < 255 ? n - counted : 255;
+    constexpr std::size_t CountedRun = 192;  // 3 x 64 bytes
+    static_assert(CountedRun <= 255 && CountedRun % 64 == 0);
+    const std::size_t run = n - counted < CountedRun ? n - counted : CountedRun;
     std::uint8_t count = 0;
     for (std::size_t i = 0; i < run; ++i) {
       count = static_cast<std::uint8_t>(count + IsTextByte(bytes[counted + i]));
