@@ -108,8 +108,11 @@ class Run {
     folders_added_ = 0;
   }
 
-  // False once nothing more is to be done: the fixer has stopped.
-  bool GoesOn() const { return fixer_ == nullptr || !fixer_->Stopped(); }
+  // False once nothing more is to be done: the fixer has stopped, or the output cannot be
+  // written, so that no result and no rename of the rest could be shown.
+  bool GoesOn() const {
+    return !report_.OutputFailed() && (fixer_ == nullptr || !fixer_->Stopped());
+  }
 
   // Standard input, read to its end in its place in the order.
   void AddStandardInput() {

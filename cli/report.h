@@ -46,6 +46,9 @@ class Report {
   // Hands the buffered records to the output stream.
   void Flush();
 
+  // True once records could not be written: nothing more of the run can be shown.
+  bool OutputFailed() const { return std::ferror(out_) != 0; }
+
   bool Failed() const { return failed_; }
   void Fail() { failed_ = true; }
 

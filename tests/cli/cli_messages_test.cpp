@@ -186,6 +186,9 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
   std::string names;
   for (int i = 0; i < 32768; ++i) names += text + "\n";
   const std::string list = dir.Write("list", names);
+  // Once the output fails the run stops: the name after the records that filled it is not
+  // looked at, so no message about it comes.
+  const std::string list_then_missing = dir.Write("list2", names + dir.Name("missing") + "\n");
   struct Case {
     std::vector<std::string> args;
     Stdout out;
@@ -193,6 +196,7 @@ TEST_F(CliMessagesTest, WriteErrorsFailWithOneMessage) {
   const Case cases[] = {
       {{"--kind", "--brief", "-f", list}, Stdout::DevFull},
       {{"--kind", "--brief", "-f", list}, Stdout::Closed},
+      {{"--kind", "--brief", "-f", list_then_missing}, Stdout::DevFull},
       {{"--kind", text}, Stdout::DevFull},
       {{"--kind", text}, Stdout::Closed},
       {{"--help"}, Stdout::DevFull},

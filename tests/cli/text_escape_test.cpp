@@ -49,15 +49,15 @@ TEST(AppendEscaped, EachPieceAtEveryPositionOfALongText) {
   for (const Piece& piece : Pieces) {
     const std::string marked(piece.marked.empty() ? piece.bytes : piece.marked);
     for (std::size_t before = 0; before <= 40; ++before) {
-      for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{15},
-                                      std::size_t{16}, std::size_t{33}}) {
+      for (const std::size_t after :
+           {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{33}}) {
         const std::string left(before, 'a');
         const std::string right(after, 'z');
         std::string out = "kept:";
         AppendEscaped(out, left + std::string(piece.bytes) + right, MarkPiece);
         EXPECT_EQ(out, "kept:" + left + marked + right)
-            << "piece " << static_cast<int>(static_cast<unsigned char>(piece.bytes[0]))
-            << " after " << before << " bytes, " << after << " after it";
+            << "piece " << static_cast<int>(static_cast<unsigned char>(piece.bytes[0])) << " after "
+            << before << " bytes, " << after << " after it";
       }
     }
   }
