@@ -9,9 +9,9 @@ writes one). For each cluster size, rounds of three contenders run in turn, ever
 round in the reverse order: identify_many in this process on the tree's names (listed
 beforehand, one thread a core), identify_tree (listed and identified on the workers, kind
 codes back) and identify_chunks of the same names sent from here in chunks. Each worker's
-calls use the cores divided among the workers. identify_bag, one (path, Result) pair a
-file, runs --bag-rounds rounds (default 1) on the largest cluster. The first round only
-warms the page cache and the workers.
+calls use the cores divided among the workers, rounded up so that every core has work.
+identify_bag, one (path, Result) pair a file, runs --bag-rounds rounds (default 1) on the
+largest cluster. The first round only warms the page cache and the workers.
 
 Prints a table of medians, files per second and ratios to identify_many, with the spread
 of each contender's rounds (slowest / fastest), then one line a cluster size for scripts:
@@ -66,7 +66,7 @@ def main() -> int:
     )
     summary = []
     for workers in args.workers:
-        jobs = max(1, cores // workers)
+        jobs = -(-cores // workers)  # every core busy: 2 a worker at 8 workers of 15 cores
         with LocalCluster(
             n_workers=workers,
             threads_per_worker=1,

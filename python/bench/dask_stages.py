@@ -4,7 +4,8 @@
         [--workers N ...]
 
 For each cluster size (processes, one thread a worker, cores/workers native threads a
-call), rounds of these run in turn, every other round in the reverse order (medians):
+call, rounded up), rounds of these run in turn, every other round in the reverse order
+(medians):
 
     identify_many   identify_many in this process on the names listed beforehand
     plan            what identify_tree does on the client before any task runs
@@ -53,7 +54,7 @@ def main() -> int:
     print(f"{count} files below {args.tree}; {cores} cores; results {result_bytes} bytes")
 
     for workers in args.workers:
-        jobs = max(1, cores // workers)
+        jobs = -(-cores // workers)  # every core busy: 2 a worker at 8 workers of 15 cores
         with LocalCluster(
             n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None
         ) as cluster, Client(cluster) as client:
