@@ -39,6 +39,27 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
                 const std::function<void(const std::string&)>& on_unreadable,
                 std::size_t held_levels = 0);
 
+// How WalkFolderListedAhead shares its work out.
+struct ListedAhead {
+  unsigned listers = 0;         // threads that list folders besides the walk's own
+  std::size_t most_ahead = 0;   // folders listed and not yet walked, each held open
+  std::size_t node_levels = 0;  // levels listed ahead; each level of them is held open
+  std::size_t held_levels = 0;  // as for WalkFolder, below those levels
+};
+
+// The walk of WalkFolder, its steps the same in the same order, with folders listed (opened
+// relative to their parent and read) by listers ahead of the walk, as far as most_ahead
+// folders, in the first node_levels levels of the tree; the walk lists a folder itself when
+// it gets there first, and walks alone below those levels. Without listers it is WalkFolder;
+// where no lister can be started, the walk's thread lists every folder itself.
+// before_listing, where given, is called on a lister with the name of each folder it is about
+// to list.
+void WalkFolderListedAhead(const std::string& root,
+                           const std::function<bool(const WalkedFile&)>& on_file,
+                           const std::function<void(const std::string&)>& on_unreadable,
+                           const ListedAhead& how,
+                           const std::function<void(std::string_view)>& before_listing = {});
+
 // Steps of a walk handed over together: files found, each with its path and its open
 // folder, and, with no folder, the paths of folders that cannot be opened or read. The paths
 // lie one after another in one buffer and each folder is held once, so that handing steps
@@ -72,7 +93,8 @@ class FolderWalkAhead {
  public:
   // folders_ahead: the most folders the walk and the steps not yet done with may hold open,
   // those the taker has in hand included (at least one a chunk).
-  FolderWalkAhead(std::string root, std::size_t folders_ahead);
+  // listers: threads that list folders ahead of the walk (see WalkFolderListedAhead).
+  FolderWalkAhead(std::string root, std::size_t folders_ahead, unsigned listers = 0);
   FolderWalkAhead(const FolderWalkAhead&) = delete;
   FolderWalkAhead& operator=(const FolderWalkAhead&) = delete;
   // Stops the walk where it is.
@@ -92,6 +114,7 @@ class FolderWalkAhead {
   std::size_t folders_per_chunk_;
   std::size_t folders_queued_;
   std::size_t held_levels_;
+  ListedAhead listed_ahead_;
   WalkSteps filling_;  // the walk's thread's
 
   std::mutex mutex_;

@@ -70,6 +70,13 @@ std::size_t FoldersInWork() {
       std::clamp<rlim_t>(limit.rlim_cur / 4, 1, BatchClassifier::NamesInWork));
 }
 
+// Threads that list folders for a walk beside the workers: enough that the walk keeps up with
+// them. Below eight jobs the walk's own thread keeps up, and more threads only take cores from
+// the workers.
+unsigned ListersFor(unsigned jobs) {
+  return jobs < 8 ? 0 : std::min(jobs / 4, 4u);
+}
+
 // A walk and a fix look names up in their open folders; a plain run takes them as paths.
 BatchClassifier::Folders FoldersOf(const CliOptions& options, const ExtensionFixer* fixer) {
   return options.recursive || fixer != nullptr ? BatchClassifier::Folders::Open
@@ -123,7 +130,7 @@ class Run {
       // The walk reads folders on its thread while this one fills and hands over batches.
       std::optional<FolderWalkAhead> walk;
       try {
-        walk.emplace(std::string(name), folders_in_work_);
+        walk.emplace(std::string(name), folders_in_work_, ListersFor(EffectiveJobs(options_.jobs)));
       } catch (const std::system_error&) {
         // No thread to be had: this one walks, between the batches it fills.
         WalkFolder(
