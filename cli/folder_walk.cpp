@@ -222,6 +222,9 @@ struct FolderNode {
   SharedFolder parent;  // null for the root, looked up as a path; let go once listed
   std::string name;
   std::size_t depth;
+  // Its place in the walk: its index among the subfolders of each folder on its way, from the
+  // root's down. The walk enters folders in the byte order of these.
+  std::vector<std::uint32_t> place;
   std::atomic<int> state{Unlisted};
   // Set before the state becomes Listed, read after it is seen so.
   bool by_lister = false;
@@ -260,9 +263,13 @@ void ListNode(FolderEntryReader& reader, FolderNode& node, std::size_t node_leve
     if (node.depth + 1 >= node_levels) return;
     for (const Entry& entry : node.level.entries) {
       if (!entry.folder) continue;
-      node.subfolders.push_back(
-          std::make_shared<FolderNode>(node.folder, node.level.NameOf(entry), node.depth + 1));
-      made.push_back(node.subfolders.back());
+      auto subfolder =
+          std::make_shared<FolderNode>(node.folder, node.level.NameOf(entry), node.depth + 1);
+      subfolder->place.reserve(node.place.size() + 1);
+      subfolder->place = node.place;
+      subfolder->place.push_back(static_cast<std::uint32_t>(node.subfolders.size()));
+      node.subfolders.push_back(subfolder);
+      made.push_back(std::move(subfolder));
     }
   } catch (...) {
     node.parent.reset();
@@ -285,10 +292,11 @@ void MarkListed(FolderNode& node) {
   node.state.notify_all();
 }
 
-// Threads that list the folders the walk will enter, ahead of it: the nodes made last are
-// listed first, and the walk's order is depth first, so the folders listed are mostly the
-// next it enters. Folders listed and not yet entered are bounded; a listing that the walk
-// needs before any lister came to it the walk lists itself.
+// Threads that list the folders the walk will enter, ahead of it: of the folders known and
+// not yet listed, always the first in the walk's order, so that the folders listed are
+// mostly the next it enters, however many listers finish in whatever order. Folders listed and not
+// yet entered are bounded; a listing that the walk needs before any lister came to it the walk
+// lists itself.
 class FolderListers {
  public:
   FolderListers(const ListedAhead& how, std::function<void(std::string_view)> before_listing)
@@ -327,7 +335,10 @@ class FolderListers {
     bool all = false;
     {
       std::lock_guard lock(mutex_);
-      for (auto node = made.rbegin(); node != made.rend(); ++node) stack_.push_back(*node);
+      for (NodeRef& node : made) {
+        waiting_.push_back(std::move(node));
+        std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+      }
       wake = std::min(sleeping_, made.size());
       all = wake == sleeping_;
     }
@@ -359,6 +370,8 @@ class FolderListers {
  private:
   static constexpr int SpinsBeforeSleeping = 4096;
 
+  static bool LaterInTheWalk(const NodeRef& a, const NodeRef& b) { return a->place > b->place; }
+
   // A node a lister listed is entered: one fewer is ahead.
   void Entered() {
     const std::size_t ahead = ahead_.fetch_sub(1, std::memory_order_seq_cst) - 1;
@@ -386,14 +399,15 @@ class FolderListers {
         if (ahead_.load(std::memory_order_seq_cst) <= most_ahead_ / 2) throttled_ = false;
         continue;
       }
-      if (stack_.empty()) {
+      if (waiting_.empty()) {
         ++sleeping_;
-        changed_.wait(lock, [&] { return stopping_ || !stack_.empty(); });
+        changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
         --sleeping_;
         continue;
       }
-      NodeRef node = std::move(stack_.back());
-      stack_.pop_back();
+      std::pop_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+      NodeRef node = std::move(waiting_.back());
+      waiting_.pop_back();
       if (!Claim(*node)) continue;  // the walk's thread listed it
       ahead_.fetch_add(1, std::memory_order_seq_cst);
       return node;
@@ -419,7 +433,7 @@ class FolderListers {
 
   std::mutex mutex_;
   std::condition_variable changed_;  // nodes queued, the walk caught up, or stopping
-  std::vector<NodeRef> stack_;       // the node listed next last
+  std::vector<NodeRef> waiting_;     // to be listed: a heap, the first in the walk on top
   std::size_t sleeping_ = 0;         // listers waiting for nodes
   std::atomic<bool> throttled_{false};
   bool stopping_ = false;
@@ -511,6 +525,16 @@ constexpr std::size_t MostListedAhead = 1024;
 
 }  // namespace
 
+// A half for the folders listed ahead, an eighth for each of the levels listed ahead and the
+// levels below them.
+ListedAhead ListedAheadWithin(std::size_t folders, unsigned listers) {
+  const std::size_t levels = std::min<std::size_t>(folders / 8, MostHeldLevels);
+  return {.listers = listers,
+          .most_ahead = std::min<std::size_t>(folders / 2, MostListedAhead),
+          .node_levels = levels,
+          .held_levels = levels};
+}
+
 void WalkSteps::Add(std::string_view path, const SharedFolder& folder) {
   text_.append(path);
   ends_.push_back(text_.size());
@@ -528,16 +552,11 @@ void WalkSteps::Clear() {
 // The folders ahead are shared out so that the steps being filled, those queued, those the
 // taker has in hand and the levels the walk holds open come to no more than folders_ahead
 // together: a quarter for a chunk, three eighths for the queue (or a single chunk, however
-// many it holds), an eighth for the levels. With listers, the queue gives up a quarter: to
-// the folders listed ahead, and to the levels of the walk below the levels listed ahead.
-FolderWalkAhead::FolderWalkAhead(std::string root, std::size_t folders_ahead, unsigned listers)
+// many it holds), an eighth for the levels.
+FolderWalkAhead::FolderWalkAhead(std::string root, std::size_t folders_ahead)
     : folders_per_chunk_(std::max<std::size_t>(folders_ahead / 4, 1)),
-      folders_queued_(listers == 0 ? folders_ahead * 3 / 8 : folders_ahead / 16),
-      held_levels_(std::min<std::size_t>(folders_ahead / 8, MostHeldLevels)),
-      listed_ahead_{.listers = listers,
-                    .most_ahead = std::min<std::size_t>(folders_ahead / 4, MostListedAhead),
-                    .node_levels = held_levels_,
-                    .held_levels = held_levels_} {
+      folders_queued_(folders_ahead * 3 / 8),
+      held_levels_(std::min<std::size_t>(folders_ahead / 8, MostHeldLevels)) {
   thread_ = std::make_unique<WorkerThread>([this, root = std::move(root)] { Walk(root); });
 }
 
@@ -552,9 +571,9 @@ FolderWalkAhead::~FolderWalkAhead() {
 
 void FolderWalkAhead::Walk(const std::string& root) {
   try {
-    WalkFolderListedAhead(
+    WalkFolder(
         root, [this](const WalkedFile& file) { return Step(file.path, file.folder); },
-        [this](const std::string& folder) { Step(folder, nullptr); }, listed_ahead_);
+        [this](const std::string& folder) { Step(folder, nullptr); }, held_levels_);
     if (filling_.size() != 0) Publish();
   } catch (...) {
     std::lock_guard lock(mutex_);

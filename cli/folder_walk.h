@@ -60,6 +60,9 @@ void WalkFolderListedAhead(const std::string& root,
                            const ListedAhead& how,
                            const std::function<void(std::string_view)>& before_listing = {});
 
+// How a listed walk with listers shares out the folders it may hold open, at most folders.
+ListedAhead ListedAheadWithin(std::size_t folders, unsigned listers);
+
 // Steps of a walk handed over together: files found, each with its path and its open
 // folder, and, with no folder, the paths of folders that cannot be opened or read. The paths
 // lie one after another in one buffer and each folder is held once, so that handing steps
@@ -93,8 +96,7 @@ class FolderWalkAhead {
  public:
   // folders_ahead: the most folders the walk and the steps not yet done with may hold open,
   // those the taker has in hand included (at least one a chunk).
-  // listers: threads that list folders ahead of the walk (see WalkFolderListedAhead).
-  FolderWalkAhead(std::string root, std::size_t folders_ahead, unsigned listers = 0);
+  FolderWalkAhead(std::string root, std::size_t folders_ahead);
   FolderWalkAhead(const FolderWalkAhead&) = delete;
   FolderWalkAhead& operator=(const FolderWalkAhead&) = delete;
   // Stops the walk where it is.
@@ -114,7 +116,6 @@ class FolderWalkAhead {
   std::size_t folders_per_chunk_;
   std::size_t folders_queued_;
   std::size_t held_levels_;
-  ListedAhead listed_ahead_;
   WalkSteps filling_;  // the walk's thread's
 
   std::mutex mutex_;
