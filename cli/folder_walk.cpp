@@ -303,31 +303,28 @@ class FolderListers {
       : most_ahead_(how.most_ahead),
         node_levels_(how.node_levels),
         before_listing_(std::move(before_listing)) {
-    const unsigned threads = how.listers;
     try {
-      for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+      for (unsigned i = 0; i < how.listers; ++i) threads_.emplace_back([this] { Run(); });
     } catch (const std::system_error&) {
       // Fewer listers, or none: the walk lists what none took.
+    } catch (...) {
+      Stop();  // the listers started end before they are joined
+      throw;
     }
+    // Read by listers only once they list what the walk queued after this.
+    listing_ = !threads_.empty();
   }
   FolderListers(const FolderListers&) = delete;
   FolderListers& operator=(const FolderListers&) = delete;
   ~FolderListers() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      throttled_ = false;
-    }
-    changed_.notify_all();
+    Stop();
     threads_.clear();  // joins them
   }
-
-  std::size_t node_levels() const { return node_levels_; }
 
   // Queues nodes to list, the first of the walk first.
   void Queue(std::vector<NodeRef>& made) {
     if (made.empty()) return;
-    if (threads_.empty()) {
+    if (!listing_) {
       made.clear();
       return;
     }
@@ -414,13 +411,27 @@ class FolderListers {
     }
   }
 
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      throttled_ = false;
+    }
+    changed_.notify_all();
+  }
+
   void Run() {
     FolderEntryReader reader;
     std::vector<NodeRef> made;
     while (NodeRef node = Take()) {
       if (before_listing_) before_listing_(node->name);
       ListNode(reader, *node, node_levels_, made);
-      Queue(made);
+      try {
+        Queue(made);
+      } catch (...) {
+        // Out of memory: what was not queued the walk lists itself when it comes to it.
+        made.clear();
+      }
       node->by_lister = true;
       MarkListed(*node);
     }
@@ -437,6 +448,7 @@ class FolderListers {
   std::size_t sleeping_ = 0;         // listers waiting for nodes
   std::atomic<bool> throttled_{false};
   bool stopping_ = false;
+  bool listing_ = false;               // whether any lister runs
   std::vector<WorkerThread> threads_;  // last: started once everything above is set up
 };
 
