@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/folder_listing.h"
@@ -106,9 +108,14 @@ std::string WithoutFinalSlash(const std::string& path) {
 
 }  // namespace
 
-void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
-                const std::function<void(const std::string&)>& on_unreadable,
-                std::size_t held_levels) {
+namespace {
+
+// The walk of WalkFolder below the folder name of the folder open as parent_fd (AT_FDCWD for
+// a path), opened with flags. False when on_file ended the walk.
+bool WalkSubtree(int parent_fd, const std::string& name_in_parent, const std::string& root,
+                 int root_flags, const std::function<bool(const WalkedFile&)>& on_file,
+                 const std::function<void(const std::string&)>& on_unreadable,
+                 std::size_t held_levels) {
   std::vector<Level> levels;
   FolderEntryReader reader;
   // The folder of levels.back(); the folders of the first held_levels levels stay open too.
@@ -122,7 +129,7 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
   // Opens a folder relative to the one in hand and, once its entries are read, walks it next.
   const auto enter = [&](const char* name, std::string path, int flags) {
     const int child =
-        ::openat(folder ? fd() : AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+        ::openat(folder ? fd() : parent_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
     if (child < 0) {
       // Replaced by something that is not a folder since it was listed: pass over it.
       if (errno != ENOTDIR && errno != ELOOP) on_unreadable(path);
@@ -169,7 +176,7 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
     folder = nullptr;
   };
 
-  enter(root.c_str(), root, 0);
+  enter(name_in_parent.c_str(), root, root_flags);
   // Reused for every file: their capacity grows to the longest path, then no allocation.
   std::string path;
   std::string name;
@@ -187,7 +194,333 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
       enter(name.c_str(), path, O_NOFOLLOW);
       continue;
     }
-    if (!on_file(WalkedFile{path, folder})) return;
+    if (!on_file(WalkedFile{path, folder})) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WalkFolder(const std::string& root, const std::function<bool(const WalkedFile&)>& on_file,
+                const std::function<void(const std::string&)>& on_unreadable,
+                std::size_t held_levels) {
+  WalkSubtree(AT_FDCWD, root, root, 0, on_file, on_unreadable, held_levels);
+}
+
+namespace {
+
+// A folder of a walk that lists folders on several threads: listed (opened relative to its
+// parent and read) by whichever thread comes first, and walked by the walk's thread in its
+// turn.
+struct FolderNode {
+  enum State : int { Unlisted, Begun, Listed };
+  enum class Outcome { Read, PassedOver, Unreadable, Failed };
+
+  FolderNode(SharedFolder parent_folder, std::string_view entry_name, std::size_t node_depth)
+      : parent(std::move(parent_folder)), name(entry_name), depth(node_depth) {}
+
+  SharedFolder parent;  // null for the root, looked up as a path; let go once listed
+  std::string name;
+  std::size_t depth;
+  // Its place in the walk: its index among the subfolders of each folder on its way, from the
+  // root's down. The walk enters folders in the byte order of these.
+  std::vector<std::uint32_t> place;
+  std::atomic<int> state{Unlisted};
+  // Set before the state becomes Listed, read after it is seen so.
+  bool by_lister = false;
+  Outcome outcome = Outcome::Read;
+  std::exception_ptr failure;
+  SharedFolder folder;
+  Level level;  // its entries; the walk's thread keeps its place in them
+  // A node for each folder entry, in their order (none at the deepest level of nodes: the
+  // walk's thread walks below it itself).
+  std::vector<std::shared_ptr<FolderNode>> subfolders;
+  std::size_t next_subfolder = 0;
+};
+
+using NodeRef = std::shared_ptr<FolderNode>;
+
+// Opens and reads the node's folder; the nodes of its subfolders are added to made.
+void ListNode(FolderEntryReader& reader, FolderNode& node, std::size_t node_levels,
+              std::vector<NodeRef>& made) {
+  try {
+    const int fd =
+        ::openat(node.parent ? node.parent->fd() : AT_FDCWD, node.name.c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (node.depth == 0 ? 0 : O_NOFOLLOW));
+    node.parent.reset();
+    if (fd < 0) {
+      // Replaced by something that is not a folder since it was listed: passed over.
+      node.outcome = errno == ENOTDIR || errno == ELOOP ? FolderNode::Outcome::PassedOver
+                                                        : FolderNode::Outcome::Unreadable;
+      return;
+    }
+    node.folder = std::make_shared<const OpenFolder>(fd);
+    if (!ReadEntries(reader, fd, node.level)) {
+      node.folder = nullptr;
+      node.outcome = FolderNode::Outcome::Unreadable;
+      return;
+    }
+    if (node.depth + 1 >= node_levels) return;
+    for (const Entry& entry : node.level.entries) {
+      if (!entry.folder) continue;
+      auto subfolder =
+          std::make_shared<FolderNode>(node.folder, node.level.NameOf(entry), node.depth + 1);
+      subfolder->place.reserve(node.place.size() + 1);
+      subfolder->place = node.place;
+      subfolder->place.push_back(static_cast<std::uint32_t>(node.subfolders.size()));
+      node.subfolders.push_back(subfolder);
+      made.push_back(std::move(subfolder));
+    }
+  } catch (...) {
+    node.parent.reset();
+    node.folder = nullptr;
+    node.subfolders.clear();
+    made.clear();
+    node.outcome = FolderNode::Outcome::Failed;
+    node.failure = std::current_exception();
+  }
+}
+
+// Claims a node for the calling thread to list: false when another thread has.
+bool Claim(FolderNode& node) {
+  int unlisted = FolderNode::Unlisted;
+  return node.state.compare_exchange_strong(unlisted, FolderNode::Begun, std::memory_order_acq_rel);
+}
+
+void MarkListed(FolderNode& node) {
+  node.state.store(FolderNode::Listed, std::memory_order_release);
+  node.state.notify_all();
+}
+
+// Threads that list the folders the walk will enter, ahead of it: of the folders known and
+// not yet listed, always the first in the walk's order, so that the folders listed are
+// mostly the next it enters, however many listers finish in whatever order. Folders listed and not
+// yet entered are bounded; a listing that the walk needs before any lister came to it the walk
+// lists itself.
+class FolderListers {
+ public:
+  FolderListers(const ListedAhead& how, std::function<void(std::string_view)> before_listing)
+      : most_ahead_(how.most_ahead),
+        node_levels_(how.node_levels),
+        before_listing_(std::move(before_listing)) {
+    try {
+      for (unsigned i = 0; i < how.listers; ++i) threads_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      // Fewer listers, or none: the walk lists what none took.
+    } catch (...) {
+      Stop();  // the listers started end before they are joined
+      throw;
+    }
+    // Read by listers only once they list what the walk queued after this.
+    listing_ = !threads_.empty();
+  }
+  FolderListers(const FolderListers&) = delete;
+  FolderListers& operator=(const FolderListers&) = delete;
+  ~FolderListers() {
+    Stop();
+    threads_.clear();  // joins them
+  }
+
+  // Queues nodes to list, the first of the walk first.
+  void Queue(std::vector<NodeRef>& made) {
+    if (made.empty()) return;
+    if (!listing_) {
+      made.clear();
+      return;
+    }
+    std::size_t wake = 0;
+    bool all = false;
+    {
+      std::lock_guard lock(mutex_);
+      for (NodeRef& node : made) {
+        waiting_.push_back(std::move(node));
+        std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+      }
+      wake = std::min(sleeping_, made.size());
+      all = wake == sleeping_;
+    }
+    made.clear();
+    if (wake == 0) return;
+    if (all) {
+      changed_.notify_all();
+    } else {
+      for (std::size_t i = 0; i < wake; ++i) changed_.notify_one();
+    }
+  }
+
+  // The node listed, here when no lister had begun it. Called by the walk's thread.
+  void Await(FolderEntryReader& reader, FolderNode& node, std::vector<NodeRef>& made) {
+    if (Claim(node)) {
+      ListNode(reader, node, node_levels_, made);
+      Queue(made);
+      MarkListed(node);
+      return;
+    }
+    // A lister is at it: a folder takes some microseconds, well worth a short spin.
+    for (int spins = 0; node.state.load(std::memory_order_acquire) != FolderNode::Listed; ++spins) {
+      if (spins < SpinsBeforeSleeping) continue;
+      node.state.wait(FolderNode::Begun, std::memory_order_acquire);
+    }
+    if (node.by_lister) Entered();
+  }
+
+ private:
+  static constexpr int SpinsBeforeSleeping = 4096;
+
+  static bool LaterInTheWalk(const NodeRef& a, const NodeRef& b) { return a->place > b->place; }
+
+  // A node a lister listed is entered: one fewer is ahead.
+  void Entered() {
+    const std::size_t ahead = ahead_.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    if (ahead > most_ahead_ / 2 || !throttled_.load(std::memory_order_seq_cst)) return;
+    {
+      std::lock_guard lock(mutex_);
+      throttled_ = false;
+    }
+    changed_.notify_all();
+  }
+
+  // The next node for a lister, or null when stopping.
+  NodeRef Take() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (stopping_) return nullptr;
+      if (throttled_) {
+        changed_.wait(lock, [&] { return stopping_ || !throttled_; });
+        continue;
+      }
+      if (ahead_.load(std::memory_order_seq_cst) >= most_ahead_) {
+        // Woken once half of those ahead are entered. Either the walk's thread sees the
+        // flag, or this one sees what it entered.
+        throttled_.store(true, std::memory_order_seq_cst);
+        if (ahead_.load(std::memory_order_seq_cst) <= most_ahead_ / 2) throttled_ = false;
+        continue;
+      }
+      if (waiting_.empty()) {
+        ++sleeping_;
+        changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        --sleeping_;
+        continue;
+      }
+      std::pop_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+      NodeRef node = std::move(waiting_.back());
+      waiting_.pop_back();
+      if (!Claim(*node)) continue;  // the walk's thread listed it
+      ahead_.fetch_add(1, std::memory_order_seq_cst);
+      return node;
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      throttled_ = false;
+    }
+    changed_.notify_all();
+  }
+
+  void Run() {
+    FolderEntryReader reader;
+    std::vector<NodeRef> made;
+    while (NodeRef node = Take()) {
+      if (before_listing_) before_listing_(node->name);
+      ListNode(reader, *node, node_levels_, made);
+      try {
+        Queue(made);
+      } catch (...) {
+        // Out of memory: what was not queued the walk lists itself when it comes to it.
+        made.clear();
+      }
+      node->by_lister = true;
+      MarkListed(*node);
+    }
+  }
+
+  const std::size_t most_ahead_;
+  const std::size_t node_levels_;
+  const std::function<void(std::string_view)> before_listing_;
+  std::atomic<std::size_t> ahead_{0};  // listed by listers, not yet entered by the walk
+
+  std::mutex mutex_;
+  std::condition_variable changed_;  // nodes queued, the walk caught up, or stopping
+  std::vector<NodeRef> waiting_;     // to be listed: a heap, the first in the walk on top
+  std::size_t sleeping_ = 0;         // listers waiting for nodes
+  std::atomic<bool> throttled_{false};
+  bool stopping_ = false;
+  bool listing_ = false;               // whether any lister runs
+  std::vector<WorkerThread> threads_;  // last: started once everything above is set up
+};
+
+// Where the walk's thread is in a folder of the listed walk.
+struct Frame {
+  NodeRef node;
+  std::string path;  // with its final '/'
+};
+
+}  // namespace
+
+void WalkFolderListedAhead(const std::string& root,
+                           const std::function<bool(const WalkedFile&)>& on_file,
+                           const std::function<void(const std::string&)>& on_unreadable,
+                           const ListedAhead& how,
+                           const std::function<void(std::string_view)>& before_listing) {
+  if (how.listers == 0 || how.node_levels == 0 || how.most_ahead == 0) {
+    WalkFolder(root, on_file, on_unreadable, how.held_levels);
+    return;
+  }
+  FolderListers listers(how, before_listing);
+  FolderEntryReader reader;
+  std::vector<NodeRef> made;
+  std::vector<Frame> frames;
+
+  // Enters the folder of a node once it is listed; false when on_file ended the walk.
+  const auto enter = [&](NodeRef node, std::string path) {
+    listers.Await(reader, *node, made);
+    switch (node->outcome) {
+      case FolderNode::Outcome::Read:
+        break;
+      case FolderNode::Outcome::PassedOver:
+        return;
+      case FolderNode::Outcome::Unreadable:
+        on_unreadable(path);
+        return;
+      case FolderNode::Outcome::Failed:
+        std::rethrow_exception(node->failure);
+    }
+    if (!path.ends_with('/')) path += '/';
+    frames.push_back(Frame{std::move(node), std::move(path)});
+  };
+
+  enter(std::make_shared<FolderNode>(nullptr, root, 0), root);
+  std::string path;  // reused for every file
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    FolderNode& node = *top.node;
+    Level& level = node.level;
+    if (level.next == level.entries.size()) {
+      // A lister may still hold the node, to find it listed: it keeps no folder or names.
+      node.folder = nullptr;
+      node.level = Level();
+      frames.pop_back();
+      continue;
+    }
+    const Entry& entry = level.entries[level.next++];
+    path.assign(top.path).append(level.NameOf(entry));
+    if (!entry.folder) {
+      if (!on_file(WalkedFile{path, node.folder})) return;
+      continue;
+    }
+    if (node.subfolders.empty()) {
+      // Below the levels of nodes the walk goes on alone.
+      if (!WalkSubtree(node.folder->fd(), std::string(level.NameOf(entry)), path, O_NOFOLLOW,
+                       on_file, on_unreadable, how.held_levels)) {
+        return;
+      }
+      continue;
+    }
+    NodeRef child = std::move(node.subfolders[node.next_subfolder++]);
+    enter(std::move(child), path);  // top may move
   }
 }
 
@@ -199,8 +532,20 @@ constexpr std::size_t StepsPerChunk = 256;
 constexpr std::size_t ChunksAhead = 16;
 // Levels of the walk held open at most: deeper ones are climbed back to by "..".
 constexpr std::size_t MostHeldLevels = 16;
+// Folders listed ahead of the walk at most: enough to keep the listers busy.
+constexpr std::size_t MostListedAhead = 1024;
 
 }  // namespace
+
+// A half for the folders listed ahead, an eighth for each of the levels listed ahead and the
+// levels below them.
+ListedAhead ListedAheadWithin(std::size_t folders, unsigned listers) {
+  const std::size_t levels = std::min<std::size_t>(folders / 8, MostHeldLevels);
+  return {.listers = listers,
+          .most_ahead = std::min<std::size_t>(folders / 2, MostListedAhead),
+          .node_levels = levels,
+          .held_levels = levels};
+}
 
 void WalkSteps::Add(std::string_view path, const SharedFolder& folder) {
   text_.append(path);

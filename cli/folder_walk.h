@@ -39,6 +39,30 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
                 const std::function<void(const std::string&)>& on_unreadable,
                 std::size_t held_levels = 0);
 
+// How WalkFolderListedAhead shares its work out.
+struct ListedAhead {
+  unsigned listers = 0;         // threads that list folders besides the walk's own
+  std::size_t most_ahead = 0;   // folders listed and not yet walked, each held open
+  std::size_t node_levels = 0;  // levels listed ahead; each level of them is held open
+  std::size_t held_levels = 0;  // as for WalkFolder, below those levels
+};
+
+// The walk of WalkFolder, its steps the same in the same order, with folders listed (opened
+// relative to their parent and read) by listers ahead of the walk, as far as most_ahead
+// folders, in the first node_levels levels of the tree; the walk lists a folder itself when
+// it gets there first, and walks alone below those levels. Without listers it is WalkFolder;
+// where no lister can be started, the walk's thread lists every folder itself.
+// before_listing, where given, is called on a lister with the name of each folder it is about
+// to list.
+void WalkFolderListedAhead(const std::string& root,
+                           const std::function<bool(const WalkedFile&)>& on_file,
+                           const std::function<void(const std::string&)>& on_unreadable,
+                           const ListedAhead& how,
+                           const std::function<void(std::string_view)>& before_listing = {});
+
+// How a listed walk with listers shares out the folders it may hold open, at most folders.
+ListedAhead ListedAheadWithin(std::size_t folders, unsigned listers);
+
 // Steps of a walk handed over together: files found, each with its path and its open
 // folder, and, with no folder, the paths of folders that cannot be opened or read. The paths
 // lie one after another in one buffer and each folder is held once, so that handing steps

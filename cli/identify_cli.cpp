@@ -70,6 +70,13 @@ std::size_t FoldersInWork() {
       std::clamp<rlim_t>(limit.rlim_cur / 4, 1, BatchClassifier::NamesInWork));
 }
 
+// Threads that list folders for a walk beside the workers: enough that the walk keeps up with
+// them. Below eight jobs the walk's own thread keeps up, and more threads only take cores from
+// the workers.
+unsigned ListersFor(unsigned jobs) {
+  return jobs < 8 ? 0 : std::min(jobs / 4, 4u);
+}
+
 // A walk and a fix look names up in their open folders; a plain run takes them as paths.
 BatchClassifier::Folders FoldersOf(const CliOptions& options, const ExtensionFixer* fixer) {
   return options.recursive || fixer != nullptr ? BatchClassifier::Folders::Open
@@ -123,19 +130,25 @@ class Run {
   // A name the user gave: with --recursive, a folder stands for the files below it.
   void AddNamed(std::string_view name) {
     if (options_.recursive && DescribeName(std::string(name)) == NameStatus::Folder) {
+      const auto on_file = [this](const WalkedFile& file) {
+        AddWalked(file.path, file.folder);
+        return GoesOn();
+      };
+      const auto on_unreadable = [this](const std::string& folder) { AddWalked(folder, nullptr); };
+      if (const unsigned listers = ListersFor(EffectiveJobs(options_.jobs)); listers != 0) {
+        // Listers read the folders; this thread takes them in the walk's order as it fills
+        // and hands over batches, with no hand-over to wait for.
+        WalkFolderListedAhead(std::string(name), on_file, on_unreadable,
+                              ListedAheadWithin(folders_in_work_, listers));
+        return;
+      }
       // The walk reads folders on its thread while this one fills and hands over batches.
       std::optional<FolderWalkAhead> walk;
       try {
         walk.emplace(std::string(name), folders_in_work_);
       } catch (const std::system_error&) {
         // No thread to be had: this one walks, between the batches it fills.
-        WalkFolder(
-            std::string(name),
-            [this](const WalkedFile& file) {
-              AddWalked(file.path, file.folder);
-              return GoesOn();
-            },
-            [this](const std::string& folder) { AddWalked(folder, nullptr); });
+        WalkFolder(std::string(name), on_file, on_unreadable);
         return;
       }
       WalkSteps steps;

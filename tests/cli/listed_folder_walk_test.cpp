@@ -1,0 +1,235 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/folder_walk.h"
+#include "tests/support/byte_fixtures.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace qorvinta {
+namespace {
+
+using testing::TempDir;
+using testing::TextBytes;
+
+// The steps of a walk in their order: "file <path>" or "unreadable <path>". A file whose
+// folder, as handed over, does not hold its name is marked.
+struct Recorded {
+  std::vector<std::string> steps;
+
+  bool OnFile(const WalkedFile& file) {
+    const std::string name = file.path.substr(file.path.rfind('/') + 1);
+    struct stat st {};
+    const bool there = file.folder && ::fstatat(file.folder->fd(), name.c_str(), &st, 0) == 0;
+    steps.push_back((there ? "file " : "file (not in its folder) ") + file.path);
+    return true;
+  }
+  void OnUnreadable(const std::string& path) { steps.push_back("unreadable " + path); }
+};
+
+std::vector<std::string> SerialSteps(const std::string& root) {
+  Recorded recorded;
+  WalkFolder(
+      root, [&](const WalkedFile& file) { return recorded.OnFile(file); },
+      [&](const std::string& path) { recorded.OnUnreadable(path); }, 4);
+  return recorded.steps;
+}
+
+std::vector<std::string> ListedSteps(const std::string& root, const ListedAhead& how) {
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root, [&](const WalkedFile& file) { return recorded.OnFile(file); },
+      [&](const std::string& path) { recorded.OnUnreadable(path); }, how);
+  return recorded.steps;
+}
+
+// Trees whose folders the listers reach in another order than the walk: a deep chain first
+// in the walk with wide levels after it, many small folders, folders and files whose names
+// interleave, and folders deeper than the levels listed ahead.
+void MakeTrees(TempDir& dir) {
+  namespace fs = std::filesystem;
+  std::string chain = "tree/a";
+  for (int level = 0; level < 12; ++level) {
+    fs::create_directories(dir.Name(chain));
+    dir.Write(chain + "/f" + std::to_string(level), TextBytes(3));
+    chain += "/n";
+  }
+  for (int i = 0; i < 60; ++i) {
+    const std::string folder = "tree/b" + std::to_string(i);
+    fs::create_directories(dir.Name(folder + "/sub/deeper"));
+    dir.Write(folder + "/x", TextBytes(3));
+    dir.Write(folder + "/sub/y", TextBytes(3));
+    dir.Write(folder + "/sub/deeper/z", TextBytes(3));
+    dir.Write("tree/b" + std::to_string(i) + ".txt", TextBytes(3));  // between the folders
+  }
+  fs::create_directories(dir.Name("tree/empty"));
+  dir.Write("tree/.hidden", TextBytes(3));
+  dir.Write("tree/zz", TextBytes(3));
+}
+
+// Whatever the listers' number, reach and the order they list in, the walk's steps are those
+// of the serial walk, each file with its own folder.
+TEST(ListedFolderWalkTest, StepsAreThoseOfTheSerialWalk) {
+  TempDir dir;
+  MakeTrees(dir);
+  const std::string root = dir.Name("tree");
+  const std::vector<std::string> serial = SerialSteps(root);
+  ASSERT_EQ(serial.size(), 12u + 60 * 4 + 2);
+  struct Case {
+    unsigned listers;
+    std::size_t most_ahead;
+    std::size_t node_levels;
+    std::size_t held_levels;
+  };
+  for (const Case& c : {Case{1, 1, 16, 4}, Case{3, 2, 16, 0}, Case{8, 1024, 16, 4},
+                        Case{4, 8, 2, 0}, Case{4, 8, 3, 1}, Case{2, 1024, 1, 4}}) {
+    const std::string which = std::to_string(c.listers) + " listers, " +
+                              std::to_string(c.most_ahead) + " ahead, " +
+                              std::to_string(c.node_levels) + " levels";
+    EXPECT_EQ(ListedSteps(root, {.listers = c.listers,
+                                 .most_ahead = c.most_ahead,
+                                 .node_levels = c.node_levels,
+                                 .held_levels = c.held_levels}),
+              serial)
+        << which;
+  }
+}
+
+// A folder a lister is slow to list is waited for: the walk goes on past it only with its
+// files, in their place.
+TEST(ListedFolderWalkTest, AFolderListedLastIsWalkedInItsPlace) {
+  TempDir dir;
+  MakeTrees(dir);
+  const std::string root = dir.Name("tree");
+  std::atomic<bool> before_a_passed{false};
+  const ListedAhead how{.listers = 4, .most_ahead = 1024, .node_levels = 16, .held_levels = 4};
+  const auto before_listing = [&](std::string_view name) {
+    if (name != "a") return;
+    // Listed once the walk has come to it, and only some time after.
+    while (!before_a_passed.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  };
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        if (file.path == root + "/.hidden") before_a_passed = true;
+        return recorded.OnFile(file);
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); }, how, before_listing);
+  EXPECT_EQ(recorded.steps, SerialSteps(root));
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  while (::readdir(fds) != nullptr) ++count;
+  ::closedir(fds);
+  return count;
+}
+
+// The folders listed ahead stay within their bound, however wide the tree: each is held open
+// until the walk comes to it.
+TEST(ListedFolderWalkTest, FoldersListedAheadAreBounded) {
+  if (OpenDescriptors() < 0) GTEST_SKIP() << "no /proc/self/fd to count descriptors";
+  TempDir dir;
+  for (int i = 0; i < 300; ++i) {
+    const std::string folder = "tree/" + std::to_string(1000 + i);
+    std::filesystem::create_directories(dir.Name(folder));
+    dir.Write(folder + "/f", TextBytes(3));
+  }
+  const std::string root = dir.Name("tree");
+  const int before = OpenDescriptors();
+  int most = 0;
+  std::size_t files = 0;
+  const ListedAhead how{.listers = 4, .most_ahead = 8, .node_levels = 16, .held_levels = 4};
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile&) {
+        ++files;
+        most = std::max(most, OpenDescriptors() - before);
+        return true;
+      },
+      [](const std::string&) {}, how);
+  EXPECT_EQ(files, 300u);
+  // Those ahead, one in the hands of each lister, the levels the walk is in.
+  EXPECT_LE(most, 8 + 4 + 2 + 1);
+}
+
+// A walk ended by its caller stops, its listers with it.
+TEST(ListedFolderWalkTest, EndedByTheCallerItStops) {
+  TempDir dir;
+  MakeTrees(dir);
+  const std::string root = dir.Name("tree");
+  const std::vector<std::string> serial = SerialSteps(root);
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        recorded.OnFile(file);
+        return recorded.steps.size() < 50;
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); },
+      {.listers = 4, .most_ahead = 16, .node_levels = 16, .held_levels = 4});
+  EXPECT_EQ(recorded.steps, std::vector<std::string>(serial.begin(), serial.begin() + 50));
+}
+
+// Folders that cannot be read are reported in their place among those listed, and their
+// files are not walked.
+TEST(ListedFolderWalkTest, UnreadableFoldersAreReportedInTheirPlace) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = "tree/d" + std::to_string(10 + i);
+    fs::create_directories(dir.Name(folder + "/inner"));
+    dir.Write(folder + "/inner/f", TextBytes(3));
+    if (i % 7 == 3) fs::permissions(dir.Name(folder + "/inner"), fs::perms::none);
+  }
+  fs::create_directories(dir.Name("tree/locked"));
+  dir.Write("tree/locked/secret", TextBytes(3));
+  fs::permissions(dir.Name("tree/locked"), fs::perms::none);
+  fs::permissions(dir.Name("tree"), fs::perms(0755));
+  const std::string root = dir.Name("tree");
+  // As an ordinary user, for whom the locked folders are locked; each walk's steps one a line.
+  const auto walk_as_nobody = [&](bool listed) {
+    return testing::RunChild(
+        [&] {
+          Recorded recorded;
+          const auto on_file = [&](const WalkedFile& file) { return recorded.OnFile(file); };
+          const auto on_unreadable = [&](const std::string& path) { recorded.OnUnreadable(path); };
+          if (listed) {
+            WalkFolderListedAhead(
+                root, on_file, on_unreadable,
+                {.listers = 3, .most_ahead = 4, .node_levels = 16, .held_levels = 4});
+          } else {
+            WalkFolder(root, on_file, on_unreadable, 4);
+          }
+          for (const std::string& step : recorded.steps) std::printf("%s\n", step.c_str());
+          return 0;
+        },
+        {.as_nobody = true});
+  };
+  const testing::ProcessResult serial = walk_as_nobody(false);
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  EXPECT_NE(serial.out.find("unreadable " + root + "/d13/inner\n"), std::string::npos);
+  EXPECT_NE(serial.out.find("unreadable " + root + "/locked\n"), std::string::npos);
+  const testing::ProcessResult listed = walk_as_nobody(true);
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, serial.out);
+}
+
+}  // namespace
+}  // namespace qorvinta
