@@ -62,8 +62,13 @@ constexpr int ReservedDescriptors = 64;
 // Open folders the names in work may hold, out of the descriptors the process may have: a
 // quarter of them, so that the files themselves can still be opened. Each time that many are
 // held, the run waits for their names to be handed over; with as many as names in work, it
-// never waits.
-std::size_t FoldersInWork() {
+// never waits. A run that holds folders first takes as many descriptors as the hard limit
+// lets it have, toward that many: at the usual soft limit of 1,024, a walk of a real tree
+// waited every 256 folders.
+std::size_t FoldersInWork(BatchClassifier::Folders folders) {
+  if (folders == BatchClassifier::Folders::Open) {
+    RaiseDescriptorLimit(static_cast<int>(4 * BatchClassifier::NamesInWork) + ReservedDescriptors);
+  }
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
   return static_cast<std::size_t>(
@@ -102,7 +107,7 @@ class Run {
               Deliver(name, folder, result);
             },
             what_, FoldersOf(options, fixer)),
-        folders_in_work_(FoldersInWork()) {
+        folders_in_work_(FoldersInWork(FoldersOf(options, fixer))) {
     // The folders in work are held open on this thread's table, which the walk's thread
     // shares: grown now, before any other thread starts, it needs no wait as it fills.
     if (FoldersOf(options, fixer) == BatchClassifier::Folders::Open) {

@@ -19,4 +19,13 @@ void ReserveDescriptorTable(int count) {
   if (placed >= 0) ::close(placed);
 }
 
+void RaiseDescriptorLimit(int count) {
+  rlimit limit{};
+  if (count < 1 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(static_cast<rlim_t>(count), limit.rlim_max);
+  if (limit.rlim_cur >= wanted) return;  // RLIM_INFINITY is the largest value
+  limit.rlim_cur = wanted;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace qorvinta

@@ -9,4 +9,9 @@ namespace qorvinta {
 // that cannot grow now grows later as it would have.
 void ReserveDescriptorTable(int count);
 
+// Raises the soft limit on open descriptors to count, or to the hard limit where that is
+// lower; never lowers it. Many systems start processes at a soft limit of 1,024 (kept low for
+// select(), which this program does not use) under a far higher hard limit. Best effort.
+void RaiseDescriptorLimit(int count);
+
 }  // namespace qorvinta

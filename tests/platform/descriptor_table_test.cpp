@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "tests/support/child_process.h"
+
 namespace qorvinta {
 namespace {
 
@@ -66,6 +68,26 @@ TEST(ReserveDescriptorTable, LeavesEveryDescriptorAsItWas) {
   ::close(high);
   ::close(ends[0]);
   ::close(ends[1]);
+}
+
+// The soft limit is raised to the count asked for, or to the hard limit below it, and never
+// lowered; the hard limit stays. In a child process, whose limits start at soft 64, hard 4,096.
+TEST(RaiseDescriptorLimit, RaisesTheSoftLimitAsFarAsTheHardOne) {
+  struct Case {
+    int count;
+    rlim_t soft;  // afterwards
+  };
+  const Case cases[] = {{1000, 1000}, {4096, 4096}, {100000, 4096}, {10, 64}, {0, 64}, {-5, 64}};
+  for (const Case& c : cases) {
+    const testing::ProcessResult r = testing::RunChild([&] {
+      rlimit limit{64, 4096};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
+      RaiseDescriptorLimit(c.count);
+      if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
+      return limit.rlim_cur == c.soft && limit.rlim_max == 4096 ? 0 : 1;
+    });
+    EXPECT_EQ(r.status, 0) << c.count << " " << r.failure;
+  }
 }
 
 }  // namespace
