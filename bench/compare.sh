@@ -28,6 +28,7 @@ need=()
 command -v file >/dev/null || need+=(file)
 [ -x /usr/bin/time ] || need+=(time)
 command -v update-mime-database >/dev/null || need+=(shared-mime-info)
+command -v fdfind >/dev/null || need+=(fd-find)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
@@ -164,11 +165,15 @@ walk_real() { "$identify" --kind -r -j "$cores" "$walk_root"; }
 list_real_walked() { "$identify" --kind -j "$cores" -f "$work/walked.list"; }
 walk_one() { "$identify" --kind -r -j 1 "$work/tree"; }
 floor_walk() { "$floor" --walk "$work/tree"; }
+# What a recursive run spends before any file, on the real tree: the floor's walk of its
+# folders alone, and fd's walk on four threads (names only, in no order).
+list_floor_real() { "$floor" --list "$walk_root"; }
+fd_real() { fdfind -u -t f -j 4 . "$walk_root"; }
 
 measure "$runs" floor_same floor_raw identify_one \
   floor_all_real identify_all_real kinds_piped_real sentences_all_real \
   floor_all_tree identify_all_tree kinds_piped_tree sentences_all_tree walk_tree \
-  walk_real list_real_walked walk_one floor_walk
+  walk_real list_real_walked walk_one floor_walk list_floor_real fd_real
 # `file` takes tens of seconds a run; the -j 1 run beside it keeps the comparison fair even
 # when the machine's load changes in between.
 measure "$file_runs" identify_beside_file file_mime
@@ -188,6 +193,8 @@ row "tree: qorvinta-identify --kind -r -j 1" walk_one
 row "tree: floor of a walk, one process" floor_walk
 row "$walk_root ($walked_count files): --kind -r -j $cores" walk_real
 row "$walk_root, its walk's list: --kind -f -j $cores" list_real_walked
+row "$walk_root: floor of the walk's folders alone" list_floor_real
+row "$walk_root: fdfind -u -t f -j 4 (names only)" fd_real
 row "file -b --mime-type" file_mime
 echo "  peak memory: -j 1 $(peak_kib "$identify" --kind -j 1 -f "$work/real.list") KiB," \
   "-j $cores $(peak_kib "$identify" --kind -j "$cores" -f "$work/real.list") KiB"
@@ -205,6 +212,8 @@ done
 ratio "tree: -r -j $cores / -f LIST -j $cores" walk_tree identify_all_tree max 1.10
 ratio "$walk_root: -r -j $cores / -f LIST -j $cores" walk_real list_real_walked max 1.10
 ratio "tree: -r -j 1 / floor of a walk" walk_one floor_walk info
+ratio "$walk_root: floor of the folders alone / -f LIST" list_floor_real list_real_walked info
+ratio "$walk_root: fdfind -j 4 alone / -f LIST" fd_real list_real_walked info
 ratio "-j 1 / -j $cores (speed-up)" identify_one identify_all_real info
 ratio "file / -j 1" file_mime identify_beside_file min 50
 fi

@@ -11,6 +11,8 @@
 //                              getdents64 to the end, close), and for each ordinary file
 //                              what LIST costs a file in its folder: fstatat, openat, fstat,
 //                              pread, close. One process; names are not sorted
+//   qorvinta-floor --list DIR  the same walk's folders alone: ordinary files are counted, not
+//                              opened (what a recursive run must spend before any file)
 //
 // Several of these, each on a part of a list, give the floor for several cores: separate
 // processes share no descriptor table and no lock.
@@ -113,7 +115,7 @@ std::size_t LikeTheReader(Folders& folders, const std::string& name, const std::
   return InFolder(dir, relative, head);
 }
 
-// Depth first below the open folder dir; closes it.
+// Depth first below the open folder dir; closes it. Without a head, files are counted only.
 unsigned long long Walk(int dir, char* head, std::vector<char>& buffer) {
   unsigned long long total = 0;
   std::vector<std::string> folders;
@@ -128,7 +130,7 @@ unsigned long long Walk(int dir, char* head, std::vector<char>& buffer) {
       if (entry->d_type == DT_DIR) {
         folders.emplace_back(name);
       } else if (entry->d_type == DT_REG || entry->d_type == DT_LNK) {
-        total += InFolder(dir, entry->d_name, head);
+        total += head != nullptr ? InFolder(dir, entry->d_name, head) : 1;
       }
     }
   }
@@ -144,9 +146,10 @@ unsigned long long Walk(int dir, char* head, std::vector<char>& buffer) {
 
 int main(int argc, char** argv) {
   const bool raw = argc == 3 && std::strcmp(argv[1], "--raw") == 0;
-  const bool walk = argc == 3 && std::strcmp(argv[1], "--walk") == 0;
+  const bool list_only = argc == 3 && std::strcmp(argv[1], "--list") == 0;
+  const bool walk = list_only || (argc == 3 && std::strcmp(argv[1], "--walk") == 0);
   if (argc != 2 && !raw && !walk) {
-    std::fprintf(stderr, "usage: qorvinta-floor [--raw] LIST | --walk DIR\n");
+    std::fprintf(stderr, "usage: qorvinta-floor [--raw] LIST | --walk DIR | --list DIR\n");
     return 2;
   }
   if (walk) {
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
       std::perror(argv[2]);
       return 1;
     }
-    std::printf("%llu\n", Walk(root, head, buffer));
+    std::printf("%llu\n", Walk(root, list_only ? nullptr : head, buffer));
     return 0;
   }
   const std::vector<std::string> names = ReadList(argv[argc - 1]);
