@@ -51,6 +51,8 @@ FoundRows StreamScan(const Bytes& file, std::size_t buffer_size) {
 
 const char* NameOf(MarkerSearch search) {
   switch (search) {
+    case MarkerSearch::Avx512:
+      return "avx512";
     case MarkerSearch::Avx2:
       return "avx2";
     case MarkerSearch::Sse2:
@@ -106,7 +108,17 @@ TEST(CompoundScan, EverySearchOfTheProcessorIsListed) {
 #if defined(__x86_64__)
   EXPECT_TRUE(listed(MarkerSearch::Sse2));
   EXPECT_EQ(listed(MarkerSearch::Avx2), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(listed(MarkerSearch::Avx512), __builtin_cpu_supports("avx512bw") != 0);
 #endif
+}
+
+// The widest search is tried by every reference test below only where the processor has it.
+TEST(CompoundScan, WidestSearchRunsHere) {
+  const std::span<const MarkerSearch> searches = AvailableMarkerSearches();
+  if (std::find(searches.begin(), searches.end(), MarkerSearch::Avx512) == searches.end()) {
+    GTEST_SKIP() << "this processor has no AVX-512BW: the reference tests do not run that search";
+  }
+  EXPECT_EQ(searches.front(), MarkerSearch::Avx512);
 }
 
 TEST(CompoundScan, MarkerCases) {
