@@ -19,47 +19,94 @@ constexpr std::size_t SplitAt = Prefix.size();
 
 using Lanes = __mmask64;
 
-// The bytes i on from the Width start positions from p. At the end of the window, where
-// fewer positions are left, only the lanes of `live` are loaded: no byte past the last live
-// position's marker is read.
-template <bool AtEnd>
-QORVINTA_AVX512_TARGET inline __m512i LoadAt(const std::uint8_t* p, std::size_t i, Lanes live) {
-  if constexpr (AtEnd) {
-    return _mm512_maskz_loadu_epi8(live, p + i);
+// Where the bytes i on from the Width start positions of a step come from. Loads that
+// straddle two cache lines cost twice, and a step needs one for each byte of the markers;
+// from two aligned lines, a shift in registers gives the same bytes.
+struct UnalignedLoads {
+  const std::uint8_t* p;
+  template <std::size_t I>
+  QORVINTA_AVX512_TARGET __m512i At() const {
+    return _mm512_loadu_si512(p + I);
+  }
+};
+
+// At the end of the window, where fewer positions are left, only the lanes of `live` are
+// loaded: no byte past the last live position's marker is read.
+struct MaskedLoads {
+  const std::uint8_t* p;
+  Lanes live;
+  template <std::size_t I>
+  QORVINTA_AVX512_TARGET __m512i At() const {
+    return _mm512_maskz_loadu_epi8(live, p + I);
+  }
+};
+
+// p is aligned to Width; the bytes of the markers of its last lane end in the next line.
+struct AlignedShifts {
+  __m512i line;
+  __m512i line_on;  // line shifted by 16 bytes, the next line's first bytes after it
+
+  QORVINTA_AVX512_TARGET explicit AlignedShifts(const std::uint8_t* p)
+      : line(_mm512_load_si512(p)),
+        line_on(_mm512_maskz_alignr_epi32(
+            AllDwords, _mm512_maskz_loadu_epi8(NextLineBytes, p + Width), line, 4)) {}
+
+  template <std::size_t I>
+  QORVINTA_AVX512_TARGET __m512i At() const {
+    static_assert(I < 16);
+    if constexpr (I == 0) {
+      return line;
+    } else {
+      return _mm512_alignr_epi8(line_on, line, I);
+    }
+  }
+
+  static constexpr Lanes NextLineBytes = (Lanes{1} << ScanOverlap) - 1;
+  static constexpr __mmask16 AllDwords = 0xFFFF;  // the unmasked form leaves a lane undefined
+};
+
+// The lanes among `lanes` whose byte I on is `byte`.
+template <std::size_t I, typename Source>
+QORVINTA_AVX512_TARGET inline Lanes EqualAt(Lanes lanes, const Source& bytes, char byte) {
+  return _mm512_mask_cmpeq_epi8_mask(lanes, bytes.template At<I>(), _mm512_set1_epi8(byte));
+}
+
+// Each lane's bytes From to To (excluded) on, each XORed with the marker's byte there, ORed
+// into `differences`: zero in the lanes where they all match.
+template <std::size_t From, std::size_t To, typename Source>
+QORVINTA_AVX512_TARGET inline __m512i Differences(__m512i differences, const Source& bytes,
+                                                  std::string_view marker) {
+  if constexpr (From < To) {
+    constexpr int OrOfXor = 0xF6;  // a | (b ^ c)
+    differences = _mm512_ternarylogic_epi64(differences, bytes.template At<From>(),
+                                            _mm512_set1_epi8(marker[From]), OrOfXor);
+    return Differences<From + 1, To>(differences, bytes, marker);
   } else {
-    return _mm512_loadu_si512(p + i);
+    return differences;
   }
 }
 
-// The lanes among `lanes` whose byte i on is `byte`.
-template <bool AtEnd>
-QORVINTA_AVX512_TARGET inline Lanes EqualAt(Lanes lanes, const std::uint8_t* p, std::size_t i,
-                                            char byte) {
-  return _mm512_mask_cmpeq_epi8_mask(lanes, LoadAt<AtEnd>(p, i, lanes), _mm512_set1_epi8(byte));
-}
-
-// The lanes where each marker starts, among the start positions `live` of the Width from p.
-// Every step costs the same few compares whatever the bytes: the first byte and both last
-// bytes, and only where one of those lines up, every byte of both markers, each compare under
-// the mask of the ones before, so that no branch depends on how many lanes pass.
+// The lanes of `candidates` where each marker starts. Every byte of both markers is tested
+// in every lane, whatever the bytes, so that no branch depends on how many lanes pass. The
+// bytes are compared in vector registers and only the result goes to a mask register: a
+// chain of compares under masks holds a mask register for each, and there are too few of
+// them to keep more than a step or two in flight.
 struct Hits {
   Lanes word;
   Lanes excel;
 };
 
-template <bool AtEnd>
-QORVINTA_AVX512_TARGET inline Hits HitsAt(const std::uint8_t* p, Lanes first) {
-  Lanes prefix = first;
-  for (std::size_t i = 1; i < Prefix.size(); ++i) prefix = EqualAt<AtEnd>(prefix, p, i, Prefix[i]);
-  Lanes word = prefix;
-  for (std::size_t i = SplitAt; i < WordMarker.size(); ++i) {
-    word = EqualAt<AtEnd>(word, p, i, WordMarker[i]);
-  }
-  Lanes excel = prefix;
-  for (std::size_t i = SplitAt; i < ExcelMarker.size(); ++i) {
-    excel = EqualAt<AtEnd>(excel, p, i, ExcelMarker[i]);
-  }
-  return {word, excel};
+template <typename Source>
+QORVINTA_AVX512_TARGET inline Hits HitsAt(const Source& bytes, Lanes candidates) {
+  const __m512i none = _mm512_setzero_si512();
+  // Two halves of the prefix, so that the chain of dependent instructions stays short.
+  constexpr std::size_t half = Prefix.size() / 2;
+  const __m512i prefix = _mm512_or_si512(Differences<0, half>(none, bytes, Prefix),
+                                         Differences<half, Prefix.size()>(none, bytes, Prefix));
+  const __m512i word = Differences<SplitAt, WordMarker.size()>(prefix, bytes, WordMarker);
+  const __m512i excel = Differences<SplitAt, ExcelMarker.size()>(prefix, bytes, ExcelMarker);
+  return {_mm512_mask_testn_epi8_mask(candidates, word, word),
+          _mm512_mask_testn_epi8_mask(candidates, excel, excel)};
 }
 
 // Takes the hits of one step in the order of their positions; a hit may move the end of the
@@ -76,16 +123,16 @@ QORVINTA_AVX512_TARGET inline void TakeHits(ScanWindow& window, const std::uint8
   }
 }
 
-// The lanes of the first byte among `live` from p, and, when one of them has a marker's last
-// byte where it needs it, the hits of the step.
-template <bool AtEnd>
+// The lanes of the first byte among `live`, the Width start positions from p or fewer, and,
+// when one of them has a marker's last byte where it needs it, the hits of the step.
+template <typename Source>
 QORVINTA_AVX512_TARGET inline Lanes SearchStep(ScanWindow& window, const std::uint8_t* p,
-                                               Lanes live) {
-  const Lanes first = EqualAt<AtEnd>(live, p, 0, First);
-  const Lanes ends = EqualAt<AtEnd>(first, p, WordLast, WordMarker.back()) |
-                     EqualAt<AtEnd>(first, p, ExcelLast, ExcelMarker.back());
+                                               const Source& bytes, Lanes live) {
+  const Lanes first = EqualAt<0>(live, bytes, First);
+  const Lanes ends = EqualAt<WordLast>(first, bytes, WordMarker.back()) |
+                     EqualAt<ExcelLast>(first, bytes, ExcelMarker.back());
   if (ends != 0) {
-    const Hits hits = HitsAt<AtEnd>(p, ends);
+    const Hits hits = HitsAt(bytes, ends);
     if ((hits.word | hits.excel) != 0) TakeHits(window, p, hits);
   }
   return first;
@@ -94,22 +141,31 @@ QORVINTA_AVX512_TARGET inline Lanes SearchStep(ScanWindow& window, const std::ui
 }  // namespace
 
 QORVINTA_AVX512_TARGET void SearchAvx512(ScanWindow& window) {
+  constexpr Lanes all = ~Lanes{0};
   const std::uint8_t* p = window.data;
   while (p < window.end) {
     const void* next = std::memchr(p, First, static_cast<std::size_t>(window.end - p));
     if (next == nullptr) return;
     p = static_cast<const std::uint8_t*>(next);
+    Lanes first = all;
+    if (p + Width <= window.end) {
+      // One step from the first byte, then steps from aligned lines; the positions of both
+      // that overlap are tried twice, which takes no hit twice.
+      first = SearchStep(window, p, UnalignedLoads{p}, all);
+      const auto address = reinterpret_cast<std::uintptr_t>(p) + Width;
+      p = reinterpret_cast<const std::uint8_t*>(address - address % Width);
+    }
     // Whole steps until one holds no first byte; then memchr skips on.
-    Lanes first = ~Lanes{0};
     while (first != 0 && p + Width <= window.end) {
-      first = SearchStep<false>(window, p, ~Lanes{0});
+      first = SearchStep(window, p, AlignedShifts(p), all);
       p += Width;
     }
     if (first == 0) continue;
     if (p < window.end) {
       // Fewer than Width start positions left, loaded under the mask of those there are.
       const auto left = static_cast<std::size_t>(window.end - p);
-      SearchStep<true>(window, p, (Lanes{1} << left) - 1);
+      const Lanes live = (Lanes{1} << left) - 1;
+      SearchStep(window, p, MaskedLoads{p, live}, live);
     }
     return;
   }
