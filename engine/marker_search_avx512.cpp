@@ -123,17 +123,23 @@ QORVINTA_AVX512_TARGET inline void TakeHits(ScanWindow& window, const std::uint8
   }
 }
 
-// The lanes of the first byte among `live`, the Width start positions from p or fewer, and,
-// when one of them has a marker's last byte where it needs it, the hits of the step.
+// The lanes of the first byte among `live`, the Width start positions from p or fewer, and
+// the hits of the step. The candidate test first: the first two bytes, and a marker's split
+// byte and last byte; only where a lane passes it, every byte of both markers.
 template <typename Source>
 QORVINTA_AVX512_TARGET inline Lanes SearchStep(ScanWindow& window, const std::uint8_t* p,
                                                const Source& bytes, Lanes live) {
   const Lanes first = EqualAt<0>(live, bytes, First);
-  const Lanes ends = EqualAt<WordLast>(first, bytes, WordMarker.back()) |
-                     EqualAt<ExcelLast>(first, bytes, ExcelMarker.back());
-  if (ends != 0) {
-    const Hits hits = HitsAt(bytes, ends);
-    if ((hits.word | hits.excel) != 0) TakeHits(window, p, hits);
+  const Lanes word_end = EqualAt<WordLast>(first, bytes, WordMarker.back());
+  const Lanes excel_end = EqualAt<ExcelLast>(first, bytes, ExcelMarker.back());
+  if ((word_end | excel_end) != 0) {
+    const Lanes candidates = EqualAt<1>(first, bytes, Prefix[1]) &
+                             (EqualAt<SplitAt>(word_end, bytes, WordMarker[SplitAt]) |
+                              EqualAt<SplitAt>(excel_end, bytes, ExcelMarker[SplitAt]));
+    if (candidates != 0) {
+      const Hits hits = HitsAt(bytes, candidates);
+      if ((hits.word | hits.excel) != 0) TakeHits(window, p, hits);
+    }
   }
   return first;
 }
