@@ -43,13 +43,7 @@ bool Runs(MarkerSearch search) {
 // The search the environment asks for, or Fastest.
 MarkerSearch RequestedSearch() {
   const char* named = std::getenv("QORVINTA_MARKER_SEARCH");
-  if (named == nullptr) return MarkerSearch::Fastest;
-  const std::string_view name(named);
-  if (name == "avx512") return MarkerSearch::Avx512;
-  if (name == "avx2") return MarkerSearch::Avx2;
-  if (name == "sse2") return MarkerSearch::Sse2;
-  if (name == "portable") return MarkerSearch::Portable;
-  return MarkerSearch::Fastest;
+  return named == nullptr ? MarkerSearch::Fastest : MarkerSearchNamed(named);
 }
 
 // The search that runs for the one asked for.
@@ -85,6 +79,14 @@ void Search(MarkerSearch search, ScanWindow& window) {
 }
 
 }  // namespace
+
+MarkerSearch MarkerSearchNamed(std::string_view name) {
+  if (name == "avx512") return MarkerSearch::Avx512;
+  if (name == "avx2") return MarkerSearch::Avx2;
+  if (name == "sse2") return MarkerSearch::Sse2;
+  if (name == "portable") return MarkerSearch::Portable;
+  return MarkerSearch::Fastest;
+}
 
 std::span<const MarkerSearch> AvailableMarkerSearches() {
   static const auto searches = [] {

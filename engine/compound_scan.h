@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "engine/head_analysis.h"
 #include "platform/file_reader.h"
@@ -28,6 +29,9 @@ inline constexpr std::size_t ScanBufferSize = 256 * 1024;
 // another ("avx512", "avx2", "sse2" or "portable"), so that each can be measured on one
 // machine. A search the processor cannot run is replaced by the next slower one.
 enum class MarkerSearch { Fastest, Avx512, Avx2, Sse2, Portable };
+
+// The search QORVINTA_MARKER_SEARCH=name asks for; Fastest for any other name.
+MarkerSearch MarkerSearchNamed(std::string_view name);
 
 // The searches this processor runs, the portable one last.
 std::span<const MarkerSearch> AvailableMarkerSearches();

@@ -112,6 +112,20 @@ TEST(CompoundScan, EverySearchOfTheProcessorIsListed) {
 #endif
 }
 
+// Each search is measured on one machine by naming it in the environment.
+TEST(CompoundScan, SearchesAreNamedInTheEnvironment) {
+  const struct {
+    const char* name;
+    MarkerSearch search;
+  } cases[] = {
+      {"avx512", MarkerSearch::Avx512}, {"avx2", MarkerSearch::Avx2},
+      {"sse2", MarkerSearch::Sse2},     {"portable", MarkerSearch::Portable},
+      {"", MarkerSearch::Fastest},      {"AVX2", MarkerSearch::Fastest},
+      {"avx", MarkerSearch::Fastest},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MarkerSearchNamed(c.name), c.search) << c.name;
+}
+
 // The widest search is tried by every reference test below only where the processor has it.
 TEST(CompoundScan, WidestSearchRunsHere) {
   const std::span<const MarkerSearch> searches = AvailableMarkerSearches();
