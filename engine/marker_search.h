@@ -10,6 +10,10 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/compound_scan.h"
 #include "engine/file_type_table.h"
 #include "engine/head_analysis.h"
@@ -113,6 +117,16 @@ inline const MarkerSplats<Width>& OpaqueSplats() {
   return *splats;
 }
 
+// A group of start positions with more than two candidates is compared in full, lane by
+// lane in vector registers, rather than candidate by candidate: the cost of a group stays
+// bounded whatever the bytes. True when bits holds more than two candidates.
+template <typename Bits>
+constexpr bool TooManyOneByOne(Bits bits) {
+  bits &= bits - 1;
+  bits &= bits - 1;
+  return bits != 0;
+}
+
 // Each search tests, for many start positions at once, the first byte and the last byte of
 // each marker; the vector searches also the second byte and the split byte after the prefix,
 // which must belong to the same marker as the last byte. The rest is compared only where
@@ -126,6 +140,37 @@ void SearchPortable(ScanWindow& window, const std::uint8_t* from);
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QORVINTA_X86_MARKER_SEARCH 1
+
+// Both markers compared with the sixteen bytes from a start position in one go each.
+class FullCompare {
+ public:
+  __attribute__((target("sse2"))) FullCompare()
+      : word_(Pattern(WordMarker)), excel_(Pattern(ExcelMarker)) {}
+
+  // The rows of the markers starting at p; p[0] to p[15] are read.
+  __attribute__((target("sse2"))) FoundRows MarkersAt(const std::uint8_t* p) const {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto word = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, word_)));
+    const auto excel = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, excel_)));
+    FoundRows rows = 0;
+    if ((word & WordBits) == WordBits) rows |= RowBit(WordScanRow);
+    if ((excel & ExcelBits) == ExcelBits) rows |= RowBit(ExcelScanRow);
+    return rows;
+  }
+
+ private:
+  static constexpr unsigned WordBits = (1u << WordMarker.size()) - 1;
+  static constexpr unsigned ExcelBits = (1u << ExcelMarker.size()) - 1;
+
+  __attribute__((target("sse2"))) static __m128i Pattern(std::string_view marker) {
+    alignas(16) std::uint8_t bytes[16] = {};
+    std::memcpy(bytes, marker.data(), marker.size());
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  }
+
+  __m128i word_;
+  __m128i excel_;
+};
 
 // Sixteen positions at a time (every x86-64 processor has SSE2).
 void SearchSse2(ScanWindow& window);

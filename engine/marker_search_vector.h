@@ -122,11 +122,25 @@ QORVINTA_VECTOR_TARGET inline void CompareGroup(const std::uint8_t* p,
   excel_lanes = Lanes::Bits(excel);
 }
 
-// Takes the hits the group compare found among the Width start positions from p that lie
-// before the end of the window (which a hit may move), in the order of their positions.
-inline void TakeGroupHits(ScanWindow& window, const std::uint8_t* p, std::uint64_t word_lanes,
-                          std::uint64_t excel_lanes) {
-  for (std::uint64_t bits = word_lanes | excel_lanes; bits != 0; bits &= bits - 1) {
+// Takes the hits among the candidates of the Width start positions from p that lie before
+// the end of the window (which a hit may move).
+template <typename Lanes>
+QORVINTA_VECTOR_TARGET inline void TestCandidates(ScanWindow& window, const std::uint8_t* p,
+                                                  typename Lanes::Vector candidates,
+                                                  const FullCompare& compare) {
+  std::uint64_t bits = Lanes::Bits(candidates);
+  if (!TooManyOneByOne(bits)) {
+    for (; bits != 0; bits &= bits - 1) {
+      const std::uint8_t* at = p + std::countr_zero(bits);
+      if (at >= window.end) return;
+      if (const FoundRows rows = compare.MarkersAt(at)) TakeHit(window, at, rows);
+    }
+    return;
+  }
+  std::uint64_t word_lanes = 0;
+  std::uint64_t excel_lanes = 0;
+  CompareGroup<Lanes>(p, candidates, word_lanes, excel_lanes);
+  for (bits = word_lanes | excel_lanes; bits != 0; bits &= bits - 1) {
     const int lane = std::countr_zero(bits);
     const std::uint8_t* at = p + lane;
     if (at >= window.end) return;
@@ -134,25 +148,6 @@ inline void TakeGroupHits(ScanWindow& window, const std::uint8_t* p, std::uint64
     if ((word_lanes >> lane) & 1) rows |= RowBit(WordScanRow);
     if ((excel_lanes >> lane) & 1) rows |= RowBit(ExcelScanRow);
     TakeHit(window, at, rows);
-  }
-}
-
-// Compares every group of a step that holds a candidate in full, whatever the number of
-// candidates: deciding candidate by candidate costs a mispredicted branch for each on bodies
-// where they come in irregular runs, more than the compare of the whole group.
-template <typename Lanes, std::size_t Groups>
-QORVINTA_VECTOR_TARGET inline void TestCandidates(
-    ScanWindow& window, const std::uint8_t* p, const typename Lanes::Vector (&candidates)[Groups]) {
-  std::uint64_t word_lanes[Groups];
-  std::uint64_t excel_lanes[Groups];
-  std::uint64_t any = 0;
-  for (std::size_t g = 0; g < Groups; ++g) {
-    CompareGroup<Lanes>(p + g * Lanes::Width, candidates[g], word_lanes[g], excel_lanes[g]);
-    any |= word_lanes[g] | excel_lanes[g];
-  }
-  if (any == 0) return;
-  for (std::size_t g = 0; g < Groups; ++g) {
-    TakeGroupHits(window, p + g * Lanes::Width, word_lanes[g], excel_lanes[g]);
   }
 }
 
@@ -166,6 +161,7 @@ QORVINTA_VECTOR_TARGET void SearchVector(ScanWindow& window) {
   constexpr std::size_t groups = Lanes::GroupsPerStep;
   constexpr std::size_t step = groups * width;
   const TestedBytes<Lanes> bytes = SplatTestedBytes<Lanes>();
+  const FullCompare compare;
   const std::uint8_t* p = window.data;
   while (p + width <= window.end) {
     const void* next = std::memchr(p, First, static_cast<std::size_t>(window.end - p));
@@ -191,12 +187,16 @@ QORVINTA_VECTOR_TARGET void SearchVector(ScanWindow& window) {
         any = Lanes::Or(any, candidates[g]);
       }
       if (Lanes::None(any)) continue;
-      TestCandidates<Lanes>(window, p, candidates);
+      for (std::size_t g = 0; g < groups; ++g) {
+        if (!Lanes::None(candidates[g])) {
+          TestCandidates<Lanes>(window, p + g * width, candidates[g], compare);
+        }
+      }
     }
     if (p + step > window.end) {
       for (; p + width <= window.end; p += width) {
-        const Vector c[1] = {CandidatesAt<Lanes>(p, bytes, EndsAt<Lanes>(p, bytes))};
-        if (!Lanes::None(c[0])) TestCandidates<Lanes>(window, p, c);
+        const Vector c = CandidatesAt<Lanes>(p, bytes, EndsAt<Lanes>(p, bytes));
+        if (!Lanes::None(c)) TestCandidates<Lanes>(window, p, c, compare);
       }
       break;
     }
