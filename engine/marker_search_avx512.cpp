@@ -19,9 +19,9 @@ constexpr std::size_t SplitAt = Prefix.size();
 
 using Lanes = __mmask64;
 
-// Where the bytes i on from the Width start positions of a step come from. Loads that
-// straddle two cache lines cost twice, and a step needs one for each byte of the markers;
-// from two aligned lines, a shift in registers gives the same bytes.
+// Where the bytes i on from the Width start positions of a step come from. A step needs them
+// for each byte of the markers, and unaligned loads of a whole line nearly all straddle two
+// cache lines; shifting two aligned lines in registers gives the same bytes for less.
 struct UnalignedLoads {
   const std::uint8_t* p;
   template <std::size_t I>
@@ -88,9 +88,8 @@ QORVINTA_AVX512_TARGET inline __m512i Differences(__m512i differences, const Sou
 
 // The lanes of `candidates` where each marker starts. Every byte of both markers is tested
 // in every lane, whatever the bytes, so that no branch depends on how many lanes pass. The
-// bytes are compared in vector registers and only the result goes to a mask register: a
-// chain of compares under masks holds a mask register for each, and there are too few of
-// them to keep more than a step or two in flight.
+// bytes are compared in vector registers and only the result goes to a mask register: the
+// same compares chained under masks, each writing a mask register, ran slower.
 struct Hits {
   Lanes word;
   Lanes excel;
