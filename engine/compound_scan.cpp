@@ -22,9 +22,12 @@ constexpr std::size_t BytesNeededFromStart = ScanOverlap + 1;
 
 bool Runs(MarkerSearch search) {
 #ifdef QORVINTA_X86_MARKER_SEARCH
+  static const bool avx512 = __builtin_cpu_supports("avx512bw") != 0;
   static const bool avx2 = __builtin_cpu_supports("avx2");
   static const bool sse2 = __builtin_cpu_supports("sse2");
   switch (search) {
+    case MarkerSearch::Avx512:
+      return avx512;
     case MarkerSearch::Avx2:
       return avx2;
     case MarkerSearch::Sse2:
@@ -40,12 +43,7 @@ bool Runs(MarkerSearch search) {
 // The search the environment asks for, or Fastest.
 MarkerSearch RequestedSearch() {
   const char* named = std::getenv("QORVINTA_MARKER_SEARCH");
-  if (named == nullptr) return MarkerSearch::Fastest;
-  const std::string_view name(named);
-  if (name == "avx2") return MarkerSearch::Avx2;
-  if (name == "sse2") return MarkerSearch::Sse2;
-  if (name == "portable") return MarkerSearch::Portable;
-  return MarkerSearch::Fastest;
+  return named == nullptr ? MarkerSearch::Fastest : MarkerSearchNamed(named);
 }
 
 // The search that runs for the one asked for.
@@ -53,8 +51,9 @@ MarkerSearch Resolve(MarkerSearch search) {
   if (search == MarkerSearch::Fastest) {
     static const MarkerSearch requested = RequestedSearch();
     search = requested;
-    if (search == MarkerSearch::Fastest) search = MarkerSearch::Avx2;
+    if (search == MarkerSearch::Fastest) search = MarkerSearch::Avx512;
   }
+  if (search == MarkerSearch::Avx512 && !Runs(search)) search = MarkerSearch::Avx2;
   if (search == MarkerSearch::Avx2 && !Runs(search)) search = MarkerSearch::Sse2;
   if (search == MarkerSearch::Sse2 && !Runs(search)) search = MarkerSearch::Portable;
   return search;
@@ -63,6 +62,9 @@ MarkerSearch Resolve(MarkerSearch search) {
 void Search(MarkerSearch search, ScanWindow& window) {
   switch (search) {
 #ifdef QORVINTA_X86_MARKER_SEARCH
+    case MarkerSearch::Avx512:
+      marker_search::SearchAvx512(window);
+      return;
     case MarkerSearch::Avx2:
       marker_search::SearchAvx2(window);
       return;
@@ -78,11 +80,20 @@ void Search(MarkerSearch search, ScanWindow& window) {
 
 }  // namespace
 
+MarkerSearch MarkerSearchNamed(std::string_view name) {
+  if (name == "avx512") return MarkerSearch::Avx512;
+  if (name == "avx2") return MarkerSearch::Avx2;
+  if (name == "sse2") return MarkerSearch::Sse2;
+  if (name == "portable") return MarkerSearch::Portable;
+  return MarkerSearch::Fastest;
+}
+
 std::span<const MarkerSearch> AvailableMarkerSearches() {
   static const auto searches = [] {
-    std::array<MarkerSearch, 3> found{};
+    std::array<MarkerSearch, 4> found{};
     std::size_t n = 0;
-    for (const MarkerSearch search : {MarkerSearch::Avx2, MarkerSearch::Sse2}) {
+    for (const MarkerSearch search :
+         {MarkerSearch::Avx512, MarkerSearch::Avx2, MarkerSearch::Sse2}) {
       if (Runs(search)) found[n++] = search;
     }
     found[n++] = MarkerSearch::Portable;

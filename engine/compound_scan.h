@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "engine/head_analysis.h"
 #include "platform/file_reader.h"
@@ -25,9 +26,12 @@ inline constexpr std::size_t ScanBufferSize = 256 * 1024;
 
 // How the scan looks for the markers; every search gives the same result. Fastest is the
 // best one this processor runs, unless QORVINTA_MARKER_SEARCH in the environment names
-// another ("avx2", "sse2" or "portable"), so that each can be measured on one machine.
-// A search the processor cannot run is replaced by the next slower one.
-enum class MarkerSearch { Fastest, Avx2, Sse2, Portable };
+// another ("avx512", "avx2", "sse2" or "portable"), so that each can be measured on one
+// machine. A search the processor cannot run is replaced by the next slower one.
+enum class MarkerSearch { Fastest, Avx512, Avx2, Sse2, Portable };
+
+// The search QORVINTA_MARKER_SEARCH=name asks for; Fastest for any other name.
+MarkerSearch MarkerSearchNamed(std::string_view name);
 
 // The searches this processor runs, the portable one last.
 std::span<const MarkerSearch> AvailableMarkerSearches();

@@ -176,6 +176,8 @@ class FullCompare {
 void SearchSse2(ScanWindow& window);
 // Thirty-two positions at a time.
 void SearchAvx2(ScanWindow& window);
+// Sixty-four positions at a time, each step the same compares under masks whatever the bytes.
+void SearchAvx512(ScanWindow& window);
 #endif
 
 }  // namespace qorvinta::marker_search

@@ -51,6 +51,8 @@ FoundRows StreamScan(const Bytes& file, std::size_t buffer_size) {
 
 const char* NameOf(MarkerSearch search) {
   switch (search) {
+    case MarkerSearch::Avx512:
+      return "avx512";
     case MarkerSearch::Avx2:
       return "avx2";
     case MarkerSearch::Sse2:
@@ -106,7 +108,31 @@ TEST(CompoundScan, EverySearchOfTheProcessorIsListed) {
 #if defined(__x86_64__)
   EXPECT_TRUE(listed(MarkerSearch::Sse2));
   EXPECT_EQ(listed(MarkerSearch::Avx2), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(listed(MarkerSearch::Avx512), __builtin_cpu_supports("avx512bw") != 0);
 #endif
+}
+
+// Each search is measured on one machine by naming it in the environment.
+TEST(CompoundScan, SearchesAreNamedInTheEnvironment) {
+  const struct {
+    const char* name;
+    MarkerSearch search;
+  } cases[] = {
+      {"avx512", MarkerSearch::Avx512}, {"avx2", MarkerSearch::Avx2},
+      {"sse2", MarkerSearch::Sse2},     {"portable", MarkerSearch::Portable},
+      {"", MarkerSearch::Fastest},      {"AVX2", MarkerSearch::Fastest},
+      {"avx", MarkerSearch::Fastest},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MarkerSearchNamed(c.name), c.search) << c.name;
+}
+
+// The widest search is tried by every reference test below only where the processor has it.
+TEST(CompoundScan, WidestSearchRunsHere) {
+  const std::span<const MarkerSearch> searches = AvailableMarkerSearches();
+  if (std::find(searches.begin(), searches.end(), MarkerSearch::Avx512) == searches.end()) {
+    GTEST_SKIP() << "this processor has no AVX-512BW: the reference tests do not run that search";
+  }
+  EXPECT_EQ(searches.front(), MarkerSearch::Avx512);
 }
 
 TEST(CompoundScan, MarkerCases) {
