@@ -136,6 +136,7 @@ ratio() {
 }
 
 vector="AVX2"
+grep -qw avx512bw /proc/cpuinfo && vector="AVX-512BW"
 grep -qw avx2 /proc/cpuinfo || vector="none (this processor has no AVX2: SSE2 stands in)"
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $cores cores,"
 echo "load $(cut -d' ' -f1-3 /proc/loadavg) at the start; vector path of the scan: $vector"
@@ -223,8 +224,9 @@ fi
 # byte (the worst body of a Horspool search), the prefix, markers cut short, near misses
 # wrong in one byte (the second, one inside, the one after the prefix, the last), a
 # marker's first and last bytes at every other position, and texts that pass the tests of
-# some bytes and fail later ones. Each search runs on each: the vector one this processor
-# has, SSE2 (what a processor without AVX2 takes), and the portable one.
+# some bytes and fail later ones. Each search runs on each: the widest this processor has
+# (AVX-512BW, else AVX2), AVX2, SSE2 (what a processor without AVX2 takes), and the portable
+# one.
 if part scan; then
 candidate() {
   "$python" - "$1" "$2" <<'PY'
@@ -251,8 +253,9 @@ body_order=(plain all_m all_t prefix word_cut excel_cut word_miss word_inner wor
 declare -A labels
 for body in "${body_order[@]}"; do labels[$body]="\"${bodies[$body]}\""; done
 labels[plain]="without a marker byte"
-searches=(default sse2 portable)
-declare -A search_labels=([default]="scan" [sse2]="scan, SSE2" [portable]="scan, portable")
+searches=(default avx2 sse2 portable)
+declare -A search_labels=([default]="scan" [avx2]="scan, AVX2" [sse2]="scan, SSE2"
+  [portable]="scan, portable")
 contenders=()
 for body in "${body_order[@]}"; do
   candidate "${bodies[$body]}" "$work/$body.bin"
@@ -287,9 +290,28 @@ for body in "${body_order[@]}"; do
   ratio "scan, SSE2, body ${labels[$body]} / cat" "scan_sse2_$body" "cat_$body" max 2.00
 done
 for body in "${body_order[@]}"; do
+  ratio "scan, AVX2, body ${labels[$body]} / cat" "scan_avx2_$body" "cat_$body" info
+done
+for body in "${body_order[@]}"; do
   ratio "scan, portable, body ${labels[$body]} / cat" "scan_portable_$body" "cat_$body" info
 done
 rm -f "$work"/*.bin
+# The floor of an exact scan whose cost does not depend on the bytes (every byte of both
+# markers compared at every position, no branch but the loop's), at each vector width,
+# against reading the file in the scan's blocks as cat does: bench/classify_bench.cpp, in
+# one process.
+if [ -x build/bench/qorvinta-bench ]; then
+  build/bench/qorvinta-bench --benchmark_filter='ReadLikeCat|ExactScanFloor' \
+    --benchmark_repetitions=7 --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk '/_median/ { name = $1; sub(/_median$/, "", name); t[name] = $2 }
+         END { read = t["BM_ReadLikeCat"]
+               for (w = 16; w <= 64; w *= 2) {
+                 n = "BM_ExactScanFloor/" w
+                 if (read > 0 && (n in t)) {
+                   printf "  floor of an exact scan, %d positions a step / reading: %.2f x (%s ms / %s ms)\n", w, t[n] / read, t[n], read
+                 }
+               } }'
+fi
 fi
 
 # Python: identify_many against the C call it wraps, on the list of real files.
