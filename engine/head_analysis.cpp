@@ -18,12 +18,14 @@ bool MatchesAt(std::span<const std::uint8_t> bytes, std::size_t index, std::stri
 // (at most 255) and a whole number of the widest vectors, so that no run ends in a byte-by-byte
 // tail. Stops as soon as the non-text bytes alone rule text out; the count is then a lower
 // bound, which decides the same. Built once for each vector width, the widest the processor has
-// taken at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+// taken at load time. Not under ThreadSanitizer, whose runtime is not up yet when the loader
+// chooses the clone: such a build crashed before main.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QORVINTA_COUNT_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define QORVINTA_COUNT_CLONES
 #endif
-std::size_t
-CountTextBytes(const std::uint8_t* bytes, std::size_t n) {
+QORVINTA_COUNT_CLONES std::size_t CountTextBytes(const std::uint8_t* bytes, std::size_t n) {
   std::size_t text = 0;
   std::size_t counted = 0;
   while (counted < n) {
