@@ -402,9 +402,24 @@ class FolderListers {
 
   // The next node for a lister, or null when stopping; the nodes retired meanwhile are moved
   // to to_free, to be freed outside the lock.
-  NodeRef Take(std::vector<NodeRef>& to_free) {
+  // made: the nodes the lister made with its last listing, queued first under the same lock.
+  NodeRef Take(std::vector<NodeRef>& made, std::vector<NodeRef>& to_free) {
     std::unique_lock lock(mutex_);
     if (to_free.empty()) to_free.swap(retired_);
+    if (!made.empty()) {
+      try {
+        for (NodeRef& node : made) {
+          waiting_.push_back(std::move(node));
+          std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+        }
+      } catch (...) {
+        // Out of memory: what was not queued the walk lists itself when it comes to it.
+      }
+      // This lister takes one of them: the others are for those asleep.
+      const std::size_t wake = std::min(sleeping_, made.size() - 1);
+      made.clear();
+      for (std::size_t i = 0; i < wake; ++i) changed_.notify_one();
+    }
     for (;;) {
       if (stopping_) return nullptr;
       if (throttled_) {
@@ -446,16 +461,12 @@ class FolderListers {
     FolderEntryReader reader;
     std::vector<NodeRef> made;
     std::vector<NodeRef> to_free;
-    while (NodeRef node = Take(to_free)) {
+    while (NodeRef node = Take(made, to_free)) {
       to_free.clear();
       if (before_listing_) before_listing_(node->name);
       ListNode(reader, *node, node_levels_, made);
-      try {
-        Queue(made);
-      } catch (...) {
-        // Out of memory: what was not queued the walk lists itself when it comes to it.
-        made.clear();
-      }
+      // Its subfolders are queued as the next node is taken: the walk comes to them only
+      // after the files before them, and lists one itself if it gets there first.
       node->by_lister = true;
       MarkListed(*node);
     }
