@@ -574,7 +574,7 @@ constexpr std::size_t ChunksAhead = 16;
 // Levels of the walk held open at most: deeper ones are climbed back to by "..".
 constexpr std::size_t MostHeldLevels = 16;
 // Folders listed ahead of the walk at most: enough to keep the listers busy.
-constexpr std::size_t MostListedAhead = 1024;
+constexpr std::size_t MostListedAhead = 4096;
 
 }  // namespace
 
