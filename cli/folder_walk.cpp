@@ -385,7 +385,7 @@ class FolderListers {
  private:
   static constexpr int SpinsBeforeSleeping = 4096;
   // Nodes retired and not yet freed at most: beyond them the walk's thread frees its own.
-  static constexpr std::size_t MostRetired = 4096;
+  static constexpr std::size_t MostRetired = 512;
 
   static bool LaterInTheWalk(const NodeRef& a, const NodeRef& b) { return a->place > b->place; }
 
@@ -490,6 +490,8 @@ class FolderListers {
 
 // Nodes walked that are retired together: the listers' lock taken once for that many.
 constexpr std::size_t RetiredAtOnce = 64;
+// Entries a node retired with its entries holds at most.
+constexpr std::size_t MostEntriesRetired = 1024;
 
 // Where the walk's thread is in a folder of the listed walk.
 struct Frame {
@@ -539,8 +541,10 @@ void WalkFolderListedAhead(const std::string& root,
     FolderNode& node = *top.node;
     Level& level = node.level;
     if (level.next == level.entries.size()) {
-      // Its folder is let go of now: the folders held open stay bounded.
+      // Its folder is let go of now: the folders held open stay bounded. So do the entries
+      // retired: those of a large folder are freed here, one free among that many files.
       node.folder = nullptr;
+      if (level.entries.size() > MostEntriesRetired) node.level = Level();
       done.push_back(std::move(top.node));
       frames.pop_back();
       if (done.size() == RetiredAtOnce) listers.Retire(done);
