@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,9 @@ namespace {
 constexpr std::size_t ClaimSize = 32;
 
 constexpr int ReopenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// pidfd_open's flag for a thread other than the process's first (PIDFD_THREAD, from Linux
+// 6.9; older systems refuse it, and the folders are reopened through /proc).
+constexpr int PidfdOfAThread = O_EXCL;
 
 // The entry of an open folder: looked up from the folder's descriptor alone.
 FileResult ClassifyInFolder(PosixFileReader& files, int folder_fd, const std::string& name,
@@ -61,17 +65,32 @@ void TakeOwnDescriptorTable() {
   if (::unshare(CLONE_FILES) == 0) ::close_range(3, UINT_MAX, 0);
 }
 
+// A descriptor of the calling thread for thread owner (its pidfd), through which descriptors
+// of the owner's table can be copied; -1 where the system has none.
+int PidfdOf(pid_t owner) {
+  // Only the process's first thread has a pidfd without asking for that of a thread.
+  const unsigned flags = owner == ::getpid() ? 0u : static_cast<unsigned>(PidfdOfAThread);
+  return static_cast<int>(::syscall(SYS_pidfd_open, owner, flags));
+}
+
 }  // namespace
 
 // A thread in the owner's descriptor table uses the folders' descriptors as they are; one with
-// a table of its own reopens each folder once, through /proc, while the name being classified
-// holds it open, and keeps that descriptor of the folder itself until another folder comes.
+// a table of its own copies each folder's descriptor once (from the owner's table through a
+// pidfd, or else by reopening it through /proc) while the name being classified holds it
+// open, and keeps that copy itself until another folder comes. Reopening through /proc locks
+// the owner thread at each of the three steps of the path and makes a name there for each
+// folder: with many small folders every worker waited on that lock.
 class BatchClassifier::FolderAccess {
  public:
-  FolderAccess(pid_t owner, bool own_table) : owner_(owner), own_table_(own_table) {}
+  FolderAccess(pid_t owner, bool own_table)
+      : owner_(owner), own_table_(own_table), pidfd_(own_table ? PidfdOf(owner) : -1) {}
   FolderAccess(const FolderAccess&) = delete;
   FolderAccess& operator=(const FolderAccess&) = delete;
-  ~FolderAccess() { Forget(); }
+  ~FolderAccess() {
+    Forget();
+    if (pidfd_ >= 0) ::close(pidfd_);
+  }
 
   // A descriptor of this thread for the folder numbered serial, or -1 when none can be had.
   int DescriptorOf(const OpenFolder& folder, std::uint64_t serial) {
@@ -79,7 +98,7 @@ class BatchClassifier::FolderAccess {
     if (serial == serial_) return fd_;
     Forget();
     serial_ = serial;
-    fd_ = ::open(ProcNameOf(owner_, folder.fd()).c_str(), ReopenFlags);
+    fd_ = CopyOf(folder.fd());
     return fd_;
   }
 
@@ -90,8 +109,18 @@ class BatchClassifier::FolderAccess {
   }
 
  private:
+  // The copy is the owner's very open folder: names are looked up there as on its thread.
+  int CopyOf(int owner_fd) {
+    if (pidfd_ >= 0) {
+      const int copy = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd_, owner_fd, 0));
+      if (copy >= 0) return copy;
+    }
+    return ::open(ProcNameOf(owner_, owner_fd).c_str(), ReopenFlags);
+  }
+
   pid_t owner_;
   bool own_table_;
+  int pidfd_;
   std::uint64_t serial_ = 0;  // of the folder reopened; folders are numbered from 1
   int fd_ = -1;
 };

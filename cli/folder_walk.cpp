@@ -348,6 +348,24 @@ class FolderListers {
     }
   }
 
+  // Nodes the walk is done with, to be freed by a lister: their entries and the nodes below
+  // them were allocated there, and freeing memory of another thread's arena from the walk's
+  // thread waits for that arena's lock whenever its lister allocates. Called by the walk's
+  // thread, which frees them itself while no lister runs or too many wait.
+  void Retire(std::vector<NodeRef>& done) {
+    if (done.empty()) return;
+    if (listing_) {
+      std::lock_guard lock(mutex_);
+      if (retired_.size() < MostRetired) {
+        retired_.insert(retired_.end(), std::make_move_iterator(done.begin()),
+                        std::make_move_iterator(done.end()));
+        done.clear();
+        return;
+      }
+    }
+    done.clear();
+  }
+
   // The node listed, here when no lister had begun it. Called by the walk's thread.
   void Await(FolderEntryReader& reader, FolderNode& node, std::vector<NodeRef>& made) {
     if (Claim(node)) {
@@ -366,6 +384,8 @@ class FolderListers {
 
  private:
   static constexpr int SpinsBeforeSleeping = 4096;
+  // Nodes retired and not yet freed at most: beyond them the walk's thread frees its own.
+  static constexpr std::size_t MostRetired = 512;
 
   static bool LaterInTheWalk(const NodeRef& a, const NodeRef& b) { return a->place > b->place; }
 
@@ -380,9 +400,26 @@ class FolderListers {
     changed_.notify_all();
   }
 
-  // The next node for a lister, or null when stopping.
-  NodeRef Take() {
+  // The next node for a lister, or null when stopping; the nodes retired meanwhile are moved
+  // to to_free, to be freed outside the lock.
+  // made: the nodes the lister made with its last listing, queued first under the same lock.
+  NodeRef Take(std::vector<NodeRef>& made, std::vector<NodeRef>& to_free) {
     std::unique_lock lock(mutex_);
+    if (to_free.empty()) to_free.swap(retired_);
+    if (!made.empty()) {
+      try {
+        for (NodeRef& node : made) {
+          waiting_.push_back(std::move(node));
+          std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+        }
+      } catch (...) {
+        // Out of memory: what was not queued the walk lists itself when it comes to it.
+      }
+      // This lister takes one of them: the others are for those asleep.
+      const std::size_t wake = std::min(sleeping_, made.size() - 1);
+      made.clear();
+      for (std::size_t i = 0; i < wake; ++i) changed_.notify_one();
+    }
     for (;;) {
       if (stopping_) return nullptr;
       if (throttled_) {
@@ -423,15 +460,13 @@ class FolderListers {
   void Run() {
     FolderEntryReader reader;
     std::vector<NodeRef> made;
-    while (NodeRef node = Take()) {
+    std::vector<NodeRef> to_free;
+    while (NodeRef node = Take(made, to_free)) {
+      to_free.clear();
       if (before_listing_) before_listing_(node->name);
       ListNode(reader, *node, node_levels_, made);
-      try {
-        Queue(made);
-      } catch (...) {
-        // Out of memory: what was not queued the walk lists itself when it comes to it.
-        made.clear();
-      }
+      // Its subfolders are queued as the next node is taken: the walk comes to them only
+      // after the files before them, and lists one itself if it gets there first.
       node->by_lister = true;
       MarkListed(*node);
     }
@@ -445,12 +480,18 @@ class FolderListers {
   std::mutex mutex_;
   std::condition_variable changed_;  // nodes queued, the walk caught up, or stopping
   std::vector<NodeRef> waiting_;     // to be listed: a heap, the first in the walk on top
+  std::vector<NodeRef> retired_;     // walked, to be freed by the next lister that takes a node
   std::size_t sleeping_ = 0;         // listers waiting for nodes
   std::atomic<bool> throttled_{false};
   bool stopping_ = false;
   bool listing_ = false;               // whether any lister runs
   std::vector<WorkerThread> threads_;  // last: started once everything above is set up
 };
+
+// Nodes walked that are retired together: the listers' lock taken once for that many.
+constexpr std::size_t RetiredAtOnce = 64;
+// Entries a node retired with its entries holds at most.
+constexpr std::size_t MostEntriesRetired = 1024;
 
 // Where the walk's thread is in a folder of the listed walk.
 struct Frame {
@@ -473,6 +514,7 @@ void WalkFolderListedAhead(const std::string& root,
   FolderEntryReader reader;
   std::vector<NodeRef> made;
   std::vector<Frame> frames;
+  std::vector<NodeRef> done;  // walked, retired a few at a time
 
   // Enters the folder of a node once it is listed; false when on_file ended the walk.
   const auto enter = [&](NodeRef node, std::string path) {
@@ -499,10 +541,13 @@ void WalkFolderListedAhead(const std::string& root,
     FolderNode& node = *top.node;
     Level& level = node.level;
     if (level.next == level.entries.size()) {
-      // A lister may still hold the node, to find it listed: it keeps no folder or names.
+      // Its folder is let go of now: the folders held open stay bounded. So do the entries
+      // retired: those of a large folder are freed here, one free among that many files.
       node.folder = nullptr;
-      node.level = Level();
+      if (level.entries.size() > MostEntriesRetired) node.level = Level();
+      done.push_back(std::move(top.node));
       frames.pop_back();
+      if (done.size() == RetiredAtOnce) listers.Retire(done);
       continue;
     }
     const Entry& entry = level.entries[level.next++];
@@ -533,7 +578,7 @@ constexpr std::size_t ChunksAhead = 16;
 // Levels of the walk held open at most: deeper ones are climbed back to by "..".
 constexpr std::size_t MostHeldLevels = 16;
 // Folders listed ahead of the walk at most: enough to keep the listers busy.
-constexpr std::size_t MostListedAhead = 1024;
+constexpr std::size_t MostListedAhead = 4096;
 
 }  // namespace
 

@@ -76,10 +76,12 @@ std::size_t FoldersInWork(BatchClassifier::Folders folders) {
 }
 
 // Threads that list folders for a walk beside the workers: enough that the walk keeps up with
-// them. Below eight jobs the walk's own thread keeps up, and more threads only take cores from
-// the workers.
+// them where folders hold few files each (a real tree's documentation folders hold two or
+// three): half the jobs, as a quarter of them left the workers waiting for names there. Below
+// eight jobs the walk's own thread keeps up, and more threads only take cores from the
+// workers; beyond six they gain nothing.
 unsigned ListersFor(unsigned jobs) {
-  return jobs < 8 ? 0 : std::min(jobs / 4, 4u);
+  return jobs < 8 ? 0 : std::min(jobs / 2, 6u);
 }
 
 // A walk and a fix look names up in their open folders; a plain run takes them as paths.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -128,6 +129,50 @@ TEST(ListedFolderWalkTest, AFolderListedLastIsWalkedInItsPlace) {
         return recorded.OnFile(file);
       },
       [&](const std::string& path) { recorded.OnUnreadable(path); }, how, before_listing);
+  EXPECT_EQ(recorded.steps, SerialSteps(root));
+}
+
+// The folders a lister finds are listed by listers too, not left to the walk: here the walk
+// waits at the first file of the root until every folder below the first level is listed,
+// and only a lister can list those meanwhile. Many folders, so that walked ones are retired
+// while others are still listed.
+TEST(ListedFolderWalkTest, FoldersFoundByListersAreListedByListers) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Name("tree"));
+  dir.Write("tree/0first", TextBytes(3));
+  constexpr int Folders = 150;
+  for (int i = 0; i < Folders; ++i) {
+    const std::string folder = "tree/d" + std::to_string(100 + i);
+    std::filesystem::create_directories(dir.Name(folder + "/inner"));
+    dir.Write(folder + "/inner/f", TextBytes(3));
+  }
+  const std::string root = dir.Name("tree");
+  std::mutex mutex;
+  std::condition_variable listed;
+  int inner_listed = 0;
+  const auto before_listing = [&](std::string_view name) {
+    if (name != "inner") return;
+    std::lock_guard lock(mutex);
+    ++inner_listed;
+    listed.notify_all();
+  };
+  bool all_listed = false;
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        if (file.path == root + "/0first") {
+          std::unique_lock lock(mutex);
+          // Generous: only a lister that never queued what it found makes this wait run out.
+          all_listed = listed.wait_for(lock, std::chrono::seconds(20),
+                                       [&] { return inner_listed == Folders; });
+        }
+        return recorded.OnFile(file);
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); },
+      {.listers = 3, .most_ahead = 2 * Folders, .node_levels = 16, .held_levels = 4},
+      before_listing);
+  EXPECT_TRUE(all_listed) << inner_listed << " of " << Folders << " listed by listers";
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
