@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/identify_cli.h"
+#include "platform/standard_output.h"
 
 int main(int argc, char** argv) {
   // A standard stream that is closed would be taken by the next file opened (a list, a
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   }
   // Many names make many lines: write them in large blocks unless a person is watching.
   static char buffer[1 << 16];
-  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  if (!isatty(STDOUT_FILENO)) {
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    qorvinta::WidenOutputPipe(STDOUT_FILENO);
+  }
   return qorvinta::CloseStandardOutput(qorvinta::RunIdentifyCli(argc, argv, stdout, stderr));
 }
