@@ -132,15 +132,7 @@ BatchClassifier::BatchClassifier(unsigned jobs, Sink sink, Examination what, Fol
       folders_(folders),
       batches_(std::make_unique<Batch[]>(Slots)),
       files_(PosixFileReader::FolderCache::On),
-      access_(std::make_unique<FolderAccess>(0, false)) {
-  for (std::size_t i = 0; i < Slots; ++i) {
-    batches_[i].names.resize(BatchSize);
-    batches_[i].folders.resize(BatchSize);
-    batches_[i].serials.resize(BatchSize);
-    batches_[i].results.resize(BatchSize);
-    batches_[i].left_over.resize(BatchSize);
-  }
-}
+      access_(std::make_unique<FolderAccess>(0, false)) {}
 
 BatchClassifier::~BatchClassifier() {
   {
@@ -175,6 +167,16 @@ void BatchClassifier::Add(std::string_view name) {
 void BatchClassifier::Add(std::string_view name, SharedFolder folder) {
   Batch& batch = SlotOf(submitted_.load(std::memory_order_relaxed));
   const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
+  // A slot gets its room when it is first filled: a run of a few names touches one slot's
+  // worth of memory, not the whole ring's (1.2 MB, most of the start-up of a run on one
+  // file). No worker reads a slot before it is submitted.
+  if (count == 0 && batch.names.size() != BatchSize) {
+    batch.names.resize(BatchSize);
+    batch.folders.resize(BatchSize);
+    batch.serials.resize(BatchSize);
+    batch.results.resize(BatchSize);
+    batch.left_over.resize(BatchSize);
+  }
   batch.names[count].assign(name);
   if (folder && folder != last_folder_) {
     last_folder_ = folder;
