@@ -160,6 +160,10 @@ void BatchClassifier::AddWorkers(std::size_t names) {
   }
 }
 
+void BatchClassifier::StartWorkers() {
+  AddWorkers(std::size_t{jobs_} * ClaimSize);
+}
+
 void BatchClassifier::Add(std::string_view name) {
   Add(name, nullptr);
 }

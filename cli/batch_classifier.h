@@ -57,6 +57,11 @@ class BatchClassifier {
   // Hands over the results of every name added so far. More names may follow.
   void Finish();
 
+  // Starts every worker now rather than as batches come: for a run about to start other busy
+  // threads, whose page faults would hold up the start of each worker (a new thread's stack
+  // is mapped under the lock those faults take).
+  void StartWorkers();
+
  private:
   static constexpr std::size_t BatchSize = 512;
   static constexpr std::size_t Slots = 32;  // batches filling, in work or handed over

@@ -143,6 +143,9 @@ class Run {
       };
       const auto on_unreadable = [this](const std::string& folder) { AddWalked(folder, nullptr); };
       if (const unsigned listers = ListersFor(EffectiveJobs(options_.jobs)); listers != 0) {
+        // Before the listers: started while they fill their memory, workers came up to 15 ms
+        // late on a tree of large folders.
+        classifier_.StartWorkers();
         // Listers read the folders; this thread takes them in the walk's order as it fills
         // and hands over batches, with no hand-over to wait for.
         WalkFolderListedAhead(std::string(name), on_file, on_unreadable,
