@@ -2,9 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/byte_fixtures.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace qorvinta {
@@ -130,13 +137,39 @@ TEST_F(BatchClassifierTest, WorkersHoldNoDescriptorOfTheCaller) {
   ::close(pipe_ends[0]);
 }
 
+// A folder "a" holding a GIF named "pic", open.
+SharedFolder FolderWithAGif(const TempDir& dir) {
+  std::filesystem::create_directory(dir.Name("a"));
+  dir.Write("a/pic", Placed(BinaryBytes(60), 1, "GIF89a"));
+  return OpenFolderAt(dir.Name("a"));
+}
+
+// Makes pidfd_getfd fail for this process from now on, as a kernel without it or a seccomp
+// policy does; false where that cannot be done.
+bool WithoutDescriptorCopies() {
+#if defined(__x86_64__) && defined(SYS_pidfd_getfd)
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_getfd, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
+}
+
 // Names of an open folder are looked up in that folder, by every thread, whatever becomes of
 // the path that led to it: here the folder is moved away and another takes its name.
 TEST(BatchClassifierFolderTest, NamesOfAnOpenFolderAreLookedUpThereWhateverBecomesOfItsPath) {
   TempDir dir;
-  std::filesystem::create_directory(dir.Name("a"));
-  dir.Write("a/pic", Placed(BinaryBytes(60), 1, "GIF89a"));
-  const SharedFolder folder = OpenFolderAt(dir.Name("a"));
+  const SharedFolder folder = FolderWithAGif(dir);
   ASSERT_TRUE(folder);
   std::filesystem::rename(dir.Name("a"), dir.Name("moved"));
   std::filesystem::create_directory(dir.Name("a"));
@@ -156,31 +189,39 @@ TEST(BatchClassifierFolderTest, NamesOfAnOpenFolderAreLookedUpThereWhateverBecom
   }
 }
 
-// A worker that cannot reopen a folder (here a descriptor that is no folder at all) leaves its
+// A worker that cannot reach a folder (here a descriptor that is no folder at all) leaves its
 // names to the caller's thread, which looks them up where they were added; the slots they
-// take held results of other names before.
+// take held results of other names before. Workers copy a folder's descriptor where the
+// system lets them, and that copy of a file reaches it: only without copies (reopened
+// through /proc, which takes folders alone) are the names left to the caller's thread.
 TEST(BatchClassifierFolderTest, NamesAWorkerCannotReachAreClassifiedByTheCallersThread) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.Name("a"));
-  dir.Write("a/pic", Placed(BinaryBytes(60), 1, "GIF89a"));
-  const SharedFolder folder = OpenFolderAt(dir.Name("a"));
-  ASSERT_TRUE(folder);
-  const int file = ::open(dir.Name("a/pic").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(file, 0);
-  const SharedFolder not_a_folder = std::make_shared<const OpenFolder>(file);
-  std::vector<std::int16_t> kinds;
-  BatchClassifier classifier(
-      8,
-      [&](const std::string&, const OpenFolder*, const FileResult& result) {
-        kinds.push_back(result.kind);
-      },
-      {}, BatchClassifier::Folders::Open);
-  for (int i = 0; i < 20000; ++i) classifier.Add(dir.Name("a/pic"), folder);
-  for (int i = 0; i < 20000; ++i) classifier.Add(dir.Name("a/pic"), not_a_folder);
-  classifier.Finish();
-  std::vector<std::int16_t> wanted(20000, 108);
-  wanted.resize(40000, NotAFile);
-  EXPECT_EQ(kinds, wanted);
+  for (const bool copies : {true, false}) {
+    SCOPED_TRACE(copies ? "with descriptor copies" : "reopened through /proc");
+    TempDir dir;
+    const SharedFolder folder = FolderWithAGif(dir);
+    ASSERT_TRUE(folder);
+    const int file = ::open(dir.Name("a/pic").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    const SharedFolder not_a_folder = std::make_shared<const OpenFolder>(file);
+    const testing::ProcessResult r = testing::RunChild([&] {
+      if (!copies && !WithoutDescriptorCopies()) return 125;
+      std::vector<std::int16_t> kinds;
+      BatchClassifier classifier(
+          8,
+          [&](const std::string&, const OpenFolder*, const FileResult& result) {
+            kinds.push_back(result.kind);
+          },
+          {}, BatchClassifier::Folders::Open);
+      for (int i = 0; i < 20000; ++i) classifier.Add(dir.Name("a/pic"), folder);
+      for (int i = 0; i < 20000; ++i) classifier.Add(dir.Name("a/pic"), not_a_folder);
+      classifier.Finish();
+      std::vector<std::int16_t> wanted(20000, 108);
+      wanted.resize(40000, NotAFile);
+      return kinds == wanted ? 0 : 1;
+    });
+    if (r.status == 125) GTEST_SKIP() << "cannot take descriptor copies away here";
+    EXPECT_EQ(r.status, 0) << r.failure;
+  }
 }
 
 }  // namespace
