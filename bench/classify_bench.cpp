@@ -17,6 +17,7 @@
 
 #include "engine/compound_scan.h"
 #include "engine/file_type_table.h"
+#include "engine/marker_search.h"
 #include "engine/read_kind.h"
 #include "platform/posix_file_reader.h"
 
@@ -135,9 +136,10 @@ BENCHMARK(BM_CompoundScan)
 using FloorOfBlock = std::uint64_t (*)(const std::uint8_t* data, std::size_t positions);
 
 #if defined(__x86_64__)
-constexpr std::string_view FloorWord = "Microsoft Word";
-constexpr std::string_view FloorExcel = "Microsoft Excel";
-constexpr std::size_t FloorPrefix = 10;
+// The markers, and the length of the prefix they share, as the searches have them.
+constexpr std::string_view FloorWord = qorvinta::marker_search::WordMarker;
+constexpr std::string_view FloorExcel = qorvinta::marker_search::ExcelMarker;
+constexpr std::size_t FloorPrefix = qorvinta::marker_search::Prefix.size();
 
 // Sixteen positions: a load, a compare and an AND for each byte (SSE2 compares only aligned
 // operands in memory).
