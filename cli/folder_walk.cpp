@@ -6,14 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/folder_listing.h"
+#include "platform/worker_thread.h"
 
 namespace qorvinta {
 
@@ -571,10 +577,6 @@ void WalkFolderListedAhead(const std::string& root,
 
 namespace {
 
-// Steps handed over at a time: the taker's lock and wake-ups spread over many files.
-constexpr std::size_t StepsPerChunk = 256;
-// Chunks of steps waiting at most, whatever folders they hold.
-constexpr std::size_t ChunksAhead = 16;
 // Levels of the walk held open at most: deeper ones are climbed back to by "..".
 constexpr std::size_t MostHeldLevels = 16;
 // Folders listed ahead of the walk at most: enough to keep the listers busy.
@@ -590,104 +592,6 @@ ListedAhead ListedAheadWithin(std::size_t folders, unsigned listers) {
           .most_ahead = std::min<std::size_t>(folders / 2, MostListedAhead),
           .node_levels = levels,
           .held_levels = levels};
-}
-
-void WalkSteps::Add(std::string_view path, const SharedFolder& folder) {
-  text_.append(path);
-  ends_.push_back(text_.size());
-  if (folder && folder != folders_.back()) folders_.push_back(folder);
-  folder_of_.push_back(folder ? static_cast<std::uint32_t>(folders_.size() - 1) : 0);
-}
-
-void WalkSteps::Clear() {
-  text_.clear();
-  ends_.clear();
-  folder_of_.clear();
-  folders_.resize(1);
-}
-
-// The folders ahead are shared out so that the steps being filled, those queued, those the
-// taker has in hand and the levels the walk holds open come to no more than folders_ahead
-// together: a quarter for a chunk, three eighths for the queue (or a single chunk, however
-// many it holds), an eighth for the levels.
-FolderWalkAhead::FolderWalkAhead(std::string root, std::size_t folders_ahead)
-    : folders_per_chunk_(std::max<std::size_t>(folders_ahead / 4, 1)),
-      folders_queued_(folders_ahead * 3 / 8),
-      held_levels_(std::min<std::size_t>(folders_ahead / 8, MostHeldLevels)) {
-  thread_ = std::make_unique<WorkerThread>([this, root = std::move(root)] { Walk(root); });
-}
-
-FolderWalkAhead::~FolderWalkAhead() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.reset();  // joins it
-}
-
-void FolderWalkAhead::Walk(const std::string& root) {
-  try {
-    WalkFolder(
-        root, [this](const WalkedFile& file) { return Step(file.path, file.folder); },
-        [this](const std::string& folder) { Step(folder, nullptr); }, held_levels_);
-    if (filling_.size() != 0) Publish();
-  } catch (...) {
-    std::lock_guard lock(mutex_);
-    failure_ = std::current_exception();
-  }
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  changed_.notify_all();
-}
-
-bool FolderWalkAhead::Step(std::string_view path, const SharedFolder& folder) {
-  if (stopping_.load(std::memory_order_relaxed)) return false;
-  filling_.Add(path, folder);
-  if (filling_.size() < StepsPerChunk && filling_.folders() < folders_per_chunk_) return true;
-  return Publish();
-}
-
-bool FolderWalkAhead::Publish() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] {
-    return stopping_ || queue_.empty() ||
-           (queue_.size() < ChunksAhead && queued_folders_ + filling_.folders() <= folders_queued_);
-  });
-  if (stopping_) return false;
-  queued_folders_ += filling_.folders();
-  queue_.push_back(std::move(filling_));
-  filling_ = WalkSteps();
-  if (!spare_.empty()) {
-    filling_ = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  lock.unlock();
-  changed_.notify_all();
-  return true;
-}
-
-bool FolderWalkAhead::Next(WalkSteps& steps) {
-  steps.Clear();  // lets go of its folders before more are counted
-  std::unique_lock lock(mutex_);
-  if (spare_.size() < ChunksAhead) {
-    spare_.push_back(std::move(steps));
-    steps = WalkSteps();
-  }
-  changed_.wait(lock, [&] { return !queue_.empty() || ended_; });
-  if (queue_.empty()) {
-    if (failure_) std::rethrow_exception(failure_);
-    return false;
-  }
-  steps = std::move(queue_.front());
-  queue_.pop_front();
-  // Counted off when handed over: the taker keeps its own count of the folders in work.
-  queued_folders_ -= steps.folders();
-  lock.unlock();
-  changed_.notify_all();
-  return true;
 }
 
 }  // namespace qorvinta

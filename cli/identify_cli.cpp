@@ -75,13 +75,13 @@ std::size_t FoldersInWork(BatchClassifier::Folders folders) {
       std::clamp<rlim_t>(limit.rlim_cur / 4, 1, BatchClassifier::NamesInWork));
 }
 
-// Threads that list folders for a walk beside the workers: enough that the walk keeps up with
+// Threads that list folders for a walk beside the workers, so that the walk keeps up with
 // them where folders hold few files each (a real tree's documentation folders hold two or
-// three): half the jobs, as a quarter of them left the workers waiting for names there. Below
-// eight jobs the walk's own thread keeps up, and more threads only take cores from the
-// workers; beyond six they gain nothing.
+// three): half the jobs, as a quarter of them left the workers waiting for names there, and
+// at least one, so that reading folders overlaps with classifying even with one job (without
+// it, -j 1 took 1.15 times as long on /usr/share); beyond six they gain nothing.
 unsigned ListersFor(unsigned jobs) {
-  return jobs < 8 ? 0 : std::min(jobs / 2, 6u);
+  return std::clamp(jobs / 2, 1u, 6u);
 }
 
 // A walk and a fix look names up in their open folders; a plain run takes them as paths.
@@ -142,31 +142,14 @@ class Run {
         return GoesOn();
       };
       const auto on_unreadable = [this](const std::string& folder) { AddWalked(folder, nullptr); };
-      if (const unsigned listers = ListersFor(EffectiveJobs(options_.jobs)); listers != 0) {
-        // Before the listers: started while they fill their memory, workers came up to 15 ms
-        // late on a tree of large folders.
-        classifier_.StartWorkers();
-        // Listers read the folders; this thread takes them in the walk's order as it fills
-        // and hands over batches, with no hand-over to wait for.
-        WalkFolderListedAhead(std::string(name), on_file, on_unreadable,
-                              ListedAheadWithin(folders_in_work_, listers));
-        return;
-      }
-      // The walk reads folders on its thread while this one fills and hands over batches.
-      std::optional<FolderWalkAhead> walk;
-      try {
-        walk.emplace(std::string(name), folders_in_work_);
-      } catch (const std::system_error&) {
-        // No thread to be had: this one walks, between the batches it fills.
-        WalkFolder(std::string(name), on_file, on_unreadable);
-        return;
-      }
-      WalkSteps steps;
-      while (GoesOn() && walk->Next(steps)) {
-        for (std::size_t i = 0; i < steps.size() && GoesOn(); ++i) {
-          AddWalked(steps.path(i), steps.folder(i));
-        }
-      }
+      const unsigned listers = ListersFor(EffectiveJobs(options_.jobs));
+      // Before the listers: started while they fill their memory, workers came up to 15 ms
+      // late on a tree of large folders.
+      classifier_.StartWorkers();
+      // Listers read the folders (where no thread can be had, this one does); this thread
+      // takes them in the walk's order as it fills and hands over batches.
+      WalkFolderListedAhead(std::string(name), on_file, on_unreadable,
+                            ListedAheadWithin(folders_in_work_, listers));
       return;
     }
     if (fixer_ != nullptr) {
