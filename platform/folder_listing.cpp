@@ -19,21 +19,20 @@ constexpr std::size_t ListingBufferSize = 64 * 1024;
 }  // namespace
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  const int fd = ::dirfd(dir);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   std::vector<FolderEntry> entries;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool is_folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+  FolderEntryReader reader;
+  // A read that fails part of the way keeps what it read, as a listing of the folder so far.
+  reader.Read(fd, [&](std::string_view name, unsigned char type) {
+    bool is_folder = type == DT_DIR;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
       struct stat st {};
-      is_folder = ::fstatat(fd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+      is_folder = ::fstatat(fd, std::string(name).c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
-    entries.push_back({name, is_folder});
-  }
-  ::closedir(dir);
+    entries.push_back({std::string(name), is_folder});
+  });
+  ::close(fd);
   return entries;
 }
 
