@@ -12,8 +12,8 @@
 namespace qorvinta {
 namespace {
 
-// A pipe grows to 1 MiB; one larger already is left as it is; a named pipe grows too.
-TEST(WidenOutputPipe, GrowsAPipeAndNeverShrinksOne) {
+// A pipe grows to 1 MiB from its default or a smaller size, and a named pipe grows too.
+TEST(WidenOutputPipe, GrowsAPipeOrNamedPipeToOneMebibyte) {
   struct Case {
     int before;  // asked for before, 0 for the default
     int after;
