@@ -45,13 +45,4 @@ WorkerThread::~WorkerThread() {
   if (joinable_) ::pthread_join(thread_, nullptr);
 }
 
-std::size_t WorkerThread::StackSizeOfThisThread() {
-  pthread_attr_t attributes;
-  if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return 0;
-  std::size_t size = 0;
-  ::pthread_attr_getstacksize(&attributes, &size);
-  ::pthread_attr_destroy(&attributes);
-  return size;
-}
-
 }  // namespace qorvinta

@@ -24,9 +24,6 @@ class WorkerThread {
   // Waits for the body to return.
   ~WorkerThread();
 
-  // The size of the stack the thread runs on.
-  static std::size_t StackSizeOfThisThread();
-
  private:
   pthread_t thread_{};
   bool joinable_ = false;

@@ -1,6 +1,7 @@
 #include "platform/worker_thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <thread>
@@ -10,12 +11,22 @@
 namespace qorvinta {
 namespace {
 
+// The size of the stack the calling thread runs on.
+std::size_t StackSizeOfThisThread() {
+  pthread_attr_t attributes;
+  if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return 0;
+  std::size_t size = 0;
+  ::pthread_attr_getstacksize(&attributes, &size);
+  ::pthread_attr_destroy(&attributes);
+  return size;
+}
+
 TEST(WorkerThread, RunsItsBodyOnASmallStackAndJoinsWhenDestroyed) {
   std::size_t stack = 0;
   std::thread::id id;
   {
     WorkerThread thread([&] {
-      stack = WorkerThread::StackSizeOfThisThread();
+      stack = StackSizeOfThisThread();
       id = std::this_thread::get_id();
     });
   }
