@@ -46,8 +46,10 @@ class Report {
   // Hands the buffered records to the output stream.
   void Flush();
 
-  // True once records could not be written: nothing more of the run can be shown.
-  bool OutputFailed() const { return std::ferror(out_) != 0; }
+  // True once records could not be written: nothing more of the run can be shown. Asked for
+  // every name; the stream is written on the report's thread alone, so its lock, taken twice
+  // a name, is not needed to read its error flag.
+  bool OutputFailed() const { return ::ferror_unlocked(out_) != 0; }
 
   bool Failed() const { return failed_; }
   void Fail() { failed_ = true; }
