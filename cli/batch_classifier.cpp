@@ -168,7 +168,7 @@ void BatchClassifier::Add(std::string_view name) {
   Add(name, nullptr);
 }
 
-void BatchClassifier::Add(std::string_view name, SharedFolder folder) {
+void BatchClassifier::Add(std::string_view name, const SharedFolder& folder) {
   Batch& batch = SlotOf(submitted_.load(std::memory_order_relaxed));
   const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
   // A slot gets its room when it is first filled: a run of a few names touches one slot's
@@ -176,6 +176,7 @@ void BatchClassifier::Add(std::string_view name, SharedFolder folder) {
   // file). No worker reads a slot before it is submitted.
   if (count == 0 && batch.names.size() != BatchSize) {
     batch.names.resize(BatchSize);
+    batch.folder_of.resize(BatchSize);
     batch.folders.resize(BatchSize);
     batch.serials.resize(BatchSize);
     batch.results.resize(BatchSize);
@@ -187,7 +188,10 @@ void BatchClassifier::Add(std::string_view name, SharedFolder folder) {
     ++serial_;
   }
   batch.serials[count] = serial_;
-  batch.folders[count] = std::move(folder);
+  batch.folder_of[count] = folder.get();
+  if (folder && (count == 0 || batch.folder_of[count - 1] != folder.get())) {
+    batch.folders[count] = folder;
+  }
   batch.count.store(count + 1, std::memory_order_relaxed);
   if (count + 1 < BatchSize) return;
   Submit();
@@ -253,7 +257,7 @@ bool BatchClassifier::RunClaim(PosixFileReader& files, FolderAccess& access, std
   Batch& batch = SlotOf(sequence);
   std::string entry;
   for (std::uint32_t i = begin; i < end; ++i) {
-    if (const OpenFolder* folder = batch.folders[i].get()) {
+    if (const OpenFolder* folder = batch.folder_of[i]) {
       const int fd = access.DescriptorOf(*folder, batch.serials[i]);
       if (fd < 0) {
         batch.left_over[i] = true;
@@ -321,14 +325,21 @@ void BatchClassifier::HandOver(Batch& batch) {
   const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
   std::string entry;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const OpenFolder* folder = batch.folders[i].get();
+    const OpenFolder* folder = batch.folder_of[i];
     if (batch.left_over[i]) {
       // A worker that could not reach the folder: the folder is open in this thread's table.
       batch.left_over[i] = false;
       batch.results[i] = ClassifyInFolder(files_, folder->fd(), batch.names[i], entry, what_);
     }
     sink_(batch.names[i], folder, batch.results[i]);
-    batch.folders[i].reset();
+    // Let go of once every name of the batch is handed over: the names after this one in
+    // the same folder need it open too.
+    if (batch.folders[i]) released_.push_back(std::move(batch.folders[i]));
+  }
+  if (releaser_ != nullptr) {
+    releaser_->Release(released_);
+  } else {
+    released_.clear();
   }
   batch.finished.store(0, std::memory_order_relaxed);
   batch.count.store(0, std::memory_order_relaxed);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/file_examination.h"
+#include "cli/folder_releaser.h"
 #include "engine/file_type_table.h"
 #include "platform/open_folder.h"
 #include "platform/posix_file_reader.h"
@@ -52,10 +53,14 @@ class BatchClassifier {
 
   // Adds an entry of an open folder (with Folders::Open): the last component of the name is
   // its name there. The folder stays open at least until the result is handed over.
-  void Add(std::string_view name, SharedFolder folder);
+  void Add(std::string_view name, const SharedFolder& folder);
 
   // Hands over the results of every name added so far. More names may follow.
   void Finish();
+
+  // Folders whose names are handed over are let go of through releaser (which must outlive
+  // this) rather than on the caller's thread; null to let go of them here.
+  void ReleaseFoldersThrough(FolderReleaser* releaser) { releaser_ = releaser; }
 
   // Starts every worker now rather than as batches come: for a run about to start other busy
   // threads, whose page faults would hold up the start of each worker (a new thread's stack
@@ -73,7 +78,11 @@ class BatchClassifier {
  private:
   struct Batch {
     std::vector<std::string> names;
-    std::vector<SharedFolder> folders;   // the folder of each name, or null
+    std::vector<const OpenFolder*> folder_of;  // the folder of each name, or null
+    // The folder held open for the batch, at the first of each run of names in the same
+    // folder (null at the others): counting a reference for every name cost two atomic
+    // operations a name, on a line the listing threads write too.
+    std::vector<SharedFolder> folders;
     std::vector<std::uint64_t> serials;  // the number of each name's folder (see serial_)
     std::vector<FileResult> results;
     // Names a worker could not reach in their folder, left to the caller's thread.
@@ -119,6 +128,8 @@ class BatchClassifier {
   // itself, so that a worker reopens each folder once, whatever becomes of the original.
   SharedFolder last_folder_;  // held, so that its address names no other folder meanwhile
   std::uint64_t serial_ = 0;
+  FolderReleaser* releaser_ = nullptr;
+  std::vector<SharedFolder> released_;  // of the batch being handed over, for releaser_
   std::vector<WorkerThread> workers_;
 
   // Batches are numbered in order; batch n lives in slot n % Slots. Those below delivered_

@@ -16,6 +16,7 @@
 #include "cli/batch_classifier.h"
 #include "cli/cli_options.h"
 #include "cli/extension_fixer.h"
+#include "cli/folder_releaser.h"
 #include "cli/folder_walk.h"
 #include "cli/help_text.h"
 #include "cli/messages.h"
@@ -75,6 +76,11 @@ std::size_t FoldersInWork(BatchClassifier::Folders folders) {
       std::clamp<rlim_t>(limit.rlim_cur / 4, 1, BatchClassifier::NamesInWork));
 }
 
+// Folders handed over and not yet let go of at most: a quarter of those in work.
+std::size_t MostReleasedPending(std::size_t folders_in_work) {
+  return std::max<std::size_t>(folders_in_work / 4, 1);
+}
+
 // Threads that list folders for a walk beside the workers, so that the walk keeps up with
 // them where folders hold few files each (a real tree's documentation folders hold two or
 // three): half the jobs, as a quarter of them left the workers waiting for names there, and
@@ -103,17 +109,24 @@ class Run {
         fixer_(fixer),
         report_(report),
         what_{.guess = options.guess, .mismatch = options.mismatch},
+        folders_in_work_(FoldersInWork(FoldersOf(options, fixer))),
         classifier_(
             EffectiveJobs(options.jobs),
             [this](const std::string& name, const OpenFolder* folder, const FileResult& result) {
               Deliver(name, folder, result);
             },
-            what_, FoldersOf(options, fixer)),
-        folders_in_work_(FoldersInWork(FoldersOf(options, fixer))) {
-    // The folders in work are held open on this thread's table, which the walk's thread
-    // shares: grown now, before any other thread starts, it needs no wait as it fills.
+            what_, FoldersOf(options, fixer)) {
     if (FoldersOf(options, fixer) == BatchClassifier::Folders::Open) {
-      ReserveDescriptorTable(static_cast<int>(folders_in_work_) + ReservedDescriptors);
+      // The folders are held open on this thread's table, which the listers share: grown
+      // now, before any other thread starts, as it fills it needs no wait (a table shared by
+      // threads grows only once every core has passed a quiet point, about 20 ms here, and
+      // every open of the process waits meanwhile).
+      ReserveDescriptorTable(static_cast<int>(folders_in_work_ +
+                                              ListedAheadWithin(folders_in_work_, 1).most_ahead +
+                                              MostReleasedPending(folders_in_work_)) +
+                             ReservedDescriptors);
+      releaser_.emplace(MostReleasedPending(folders_in_work_));
+      classifier_.ReleaseFoldersThrough(&*releaser_);
     }
   }
 
@@ -243,8 +256,11 @@ class Run {
   ExtensionFixer* fixer_;
   Report& report_;
   Examination what_;
-  BatchClassifier classifier_;
   std::size_t folders_in_work_;
+  // Lets go of the folders handed over (declared before the classifier, which uses it to the
+  // end).
+  std::optional<FolderReleaser> releaser_;
+  BatchClassifier classifier_;
   std::size_t folders_added_ = 0;  // since the last Finish
   SharedFolder last_folder_;       // of the name added last
   SharedFolder named_folder_;      // of the last name given one by one

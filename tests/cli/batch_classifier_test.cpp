@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/folder_releaser.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -221,6 +223,43 @@ TEST(BatchClassifierFolderTest, NamesAWorkerCannotReachAreClassifiedByTheCallers
     });
     if (r.status == 125) GTEST_SKIP() << "cannot take descriptor copies away here";
     EXPECT_EQ(r.status, 0) << r.failure;
+  }
+}
+
+bool IsOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1;
+}
+
+// A folder stays open until every one of its names is handed over, with or without a releaser
+// to let go of it, though the caller let go of it as soon as its names were added: here every
+// name of the first of two folders, a batch apart and within one.
+TEST(BatchClassifierFolderTest, AFolderStaysOpenUntilItsLastNameIsHandedOver) {
+  TempDir dir;
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released ? "let go of by a releaser" : "let go of by the caller's thread");
+    std::optional<FolderReleaser> releaser;
+    if (released) releaser.emplace(4);
+    std::vector<std::string> seen;
+    BatchClassifier classifier(
+        1,
+        [&](const std::string& name, const OpenFolder* in, const FileResult& result) {
+          ASSERT_NE(in, nullptr) << name;
+          EXPECT_TRUE(IsOpen(in->fd())) << name;
+          EXPECT_EQ(result.kind, 108) << name;
+          seen.push_back(name);
+        },
+        {}, BatchClassifier::Folders::Open);
+    if (releaser) classifier.ReleaseFoldersThrough(&*releaser);
+    {
+      SharedFolder first = FolderWithAGif(dir);
+      ASSERT_TRUE(first);
+      for (int i = 0; i < 600; ++i) classifier.Add(dir.Name("a/pic"), first);
+    }
+    const SharedFolder second = OpenFolderAt(dir.Name("a"));
+    classifier.Add(dir.Name("a/pic"), second);
+    classifier.Finish();
+    EXPECT_EQ(seen.size(), 601u);
+    std::filesystem::remove_all(dir.Name("a"));
   }
 }
 
