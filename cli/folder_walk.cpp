@@ -231,6 +231,9 @@ struct FolderNode {
   // Its place in the walk: its index among the subfolders of each folder on its way, from the
   // root's down. The walk enters folders in the byte order of these.
   std::vector<std::uint32_t> place;
+  // Whether its size says it holds more entries than most folders: it is listed before the
+  // others, as reading it takes long.
+  bool large = false;
   std::atomic<int> state{Unlisted};
   // Set before the state becomes Listed, read after it is seen so.
   bool by_lister = false;
@@ -245,6 +248,24 @@ struct FolderNode {
 };
 
 using NodeRef = std::shared_ptr<FolderNode>;
+
+// Levels whose folders are listed breadth first, the root's subfolders: a tree's largest
+// folders are seldom far below them, and once these are listed the sizes of the next level
+// are known.
+constexpr std::size_t ShallowLevels = 1;
+// Levels whose folders are looked at for their size when their parent is listed.
+constexpr std::size_t SizedLevels = 2;
+// A folder this large holds some thousands of entries (ext4 gives each block of entries 4 KiB;
+// other systems count the bytes of the names): reading it takes milliseconds, during which
+// the walk, once there, waits. A folder of 18,369 manual pages, reached in the walk's order,
+// kept it waiting 10-20 ms.
+constexpr off_t LargeFolderBytes = 32 * 1024;
+
+bool IsLargeFolder(int parent_fd, const char* name) {
+  struct stat st {};
+  return ::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_size >= LargeFolderBytes;
+}
 
 // Opens and reads the node's folder; the nodes of its subfolders are added to made.
 void ListNode(FolderEntryReader& reader, FolderNode& node, std::size_t node_levels,
@@ -267,10 +288,12 @@ void ListNode(FolderEntryReader& reader, FolderNode& node, std::size_t node_leve
       return;
     }
     if (node.depth + 1 >= node_levels) return;
+    const bool sized = node.depth + 1 <= SizedLevels;
     for (const Entry& entry : node.level.entries) {
       if (!entry.folder) continue;
       auto subfolder =
           std::make_shared<FolderNode>(node.folder, node.level.NameOf(entry), node.depth + 1);
+      if (sized) subfolder->large = IsLargeFolder(fd, subfolder->name.c_str());
       subfolder->place.reserve(node.place.size() + 1);
       subfolder->place = node.place;
       subfolder->place.push_back(static_cast<std::uint32_t>(node.subfolders.size()));
@@ -336,16 +359,13 @@ class FolderListers {
     }
     std::size_t wake = 0;
     bool all = false;
+    std::vector<std::uint32_t> place = PlaceOfFirst(made);
     {
       std::lock_guard lock(mutex_);
-      for (NodeRef& node : made) {
-        waiting_.push_back(std::move(node));
-        std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
-      }
       wake = std::min(sleeping_, made.size());
       all = wake == sleeping_;
+      Push(made, place);
     }
-    made.clear();
     if (wake == 0) return;
     if (all) {
       changed_.notify_all();
@@ -393,7 +413,70 @@ class FolderListers {
   // Nodes retired and not yet freed at most: beyond them the walk's thread frees its own.
   static constexpr std::size_t MostRetired = 512;
 
-  static bool LaterInTheWalk(const NodeRef& a, const NodeRef& b) { return a->place > b->place; }
+  // Which folders are listed first: large ones, then those of the shallow levels, then the
+  // rest; each in the walk's order.
+  enum Rank : int { Large, Shallow, Deeper };
+
+  // Subfolders of a listed folder, in their order, and the first of them not yet taken; or a
+  // large one of them alone (it stays among its siblings too, and whoever comes second to it
+  // finds it taken).
+  struct Siblings {
+    std::vector<NodeRef> nodes;
+    std::size_t next = 0;
+    // The place of nodes[next], kept here: the heap compares places under the lock, and
+    // the nodes themselves were written on other cores.
+    std::vector<std::uint32_t> place;
+    int rank = Deeper;
+  };
+
+  // Ordered by rank, then by the first sibling not yet taken: the heap's top holds the first
+  // folder of the walk still to list among those of the first rank. A folder comes after the
+  // untaken siblings before it, and before those after it; the nodes found in it come as
+  // siblings of their own.
+  static bool LaterInTheWalk(const Siblings& a, const Siblings& b) {
+    if (a.rank != b.rank) return a.rank > b.rank;
+    return a.place > b.place;
+  }
+
+  // Queues the nodes of one listing; made is left empty. Called under the lock, place made
+  // beforehand. A node that cannot be queued for want of memory the walk lists itself when it
+  // comes to it.
+  void Push(std::vector<NodeRef>& made, std::vector<std::uint32_t>& place) {
+    try {
+      for (const NodeRef& node : made) {
+        if (!node->large) continue;
+        waiting_.push_back(Siblings{{node}, 0, node->place, Large});
+        std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+      }
+      const int rank = made.front()->depth <= ShallowLevels ? Shallow : Deeper;
+      waiting_.push_back(Siblings{std::move(made), 0, std::move(place), rank});
+      std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+    } catch (...) {
+    }
+    made.clear();
+  }
+
+  // The first node of the walk still to list, taken from the queue, under the lock; the queue
+  // is not empty.
+  NodeRef PopFirst() {
+    std::pop_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+    Siblings& first = waiting_.back();
+    NodeRef node = std::move(first.nodes[first.next++]);
+    if (first.next == first.nodes.size()) {
+      waiting_.pop_back();
+    } else {
+      // Siblings differ in their last index alone.
+      first.place.back() = first.nodes[first.next]->place.back();
+      std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+    }
+    return node;
+  }
+
+  // The place of the first of made, for Push; made is not empty. Copied before the lock is
+  // taken.
+  static std::vector<std::uint32_t> PlaceOfFirst(const std::vector<NodeRef>& made) {
+    return made.front()->place;
+  }
 
   // A node a lister listed is entered: one fewer is ahead.
   void Entered() {
@@ -410,21 +493,16 @@ class FolderListers {
   // to to_free, to be freed outside the lock.
   // made: the nodes the lister made with its last listing, queued first under the same lock.
   NodeRef Take(std::vector<NodeRef>& made, std::vector<NodeRef>& to_free) {
+    std::size_t wake = 0;
+    std::vector<std::uint32_t> place;
+    if (!made.empty()) place = PlaceOfFirst(made);
     std::unique_lock lock(mutex_);
     if (to_free.empty()) to_free.swap(retired_);
     if (!made.empty()) {
-      try {
-        for (NodeRef& node : made) {
-          waiting_.push_back(std::move(node));
-          std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
-        }
-      } catch (...) {
-        // Out of memory: what was not queued the walk lists itself when it comes to it.
-      }
-      // This lister takes one of them: the others are for those asleep.
-      const std::size_t wake = std::min(sleeping_, made.size() - 1);
-      made.clear();
-      for (std::size_t i = 0; i < wake; ++i) changed_.notify_one();
+      // This lister takes one of them: the others are for those asleep, woken once the lock
+      // is let go of, so that they do not wait for it on waking.
+      wake = std::min(sleeping_, made.size() - 1);
+      Push(made, place);
     }
     for (;;) {
       if (stopping_) return nullptr;
@@ -445,11 +523,11 @@ class FolderListers {
         --sleeping_;
         continue;
       }
-      std::pop_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
-      NodeRef node = std::move(waiting_.back());
-      waiting_.pop_back();
-      if (!Claim(*node)) continue;  // the walk's thread listed it
+      NodeRef node = PopFirst();
+      if (!Claim(*node)) continue;  // listed by the walk's thread, or taken as a large one
       ahead_.fetch_add(1, std::memory_order_seq_cst);
+      lock.unlock();
+      for (std::size_t i = 0; i < wake; ++i) changed_.notify_one();
       return node;
     }
   }
@@ -485,7 +563,7 @@ class FolderListers {
 
   std::mutex mutex_;
   std::condition_variable changed_;  // nodes queued, the walk caught up, or stopping
-  std::vector<NodeRef> waiting_;     // to be listed: a heap, the first in the walk on top
+  std::vector<Siblings> waiting_;    // to be listed: a heap, the first in the walk on top
   std::vector<NodeRef> retired_;     // walked, to be freed by the next lister that takes a node
   std::size_t sleeping_ = 0;         // listers waiting for nodes
   std::atomic<bool> throttled_{false};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -173,6 +174,62 @@ TEST(ListedFolderWalkTest, FoldersFoundByListersAreListedByListers) {
       {.listers = 3, .most_ahead = 2 * Folders, .node_levels = 16, .held_levels = 4},
       before_listing);
   EXPECT_TRUE(all_listed) << inner_listed << " of " << Folders << " listed by listers";
+  EXPECT_EQ(recorded.steps, SerialSteps(root));
+}
+
+// A lister lists the root's subfolders first, then a large folder among the next level
+// before the others of that level, wherever it comes in the walk: reading it takes the
+// longest. Here the walk waits at the root's first file until the large folder is listed,
+// which one lister reaches only in that order before the other folders of its level.
+TEST(ListedFolderWalkTest, LargeFoldersNearTheRootAreListedFirst) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.Name("tree"));
+  dir.Write("tree/0first", TextBytes(3));
+  for (int i = 0; i < 6; ++i) {
+    const std::string folder = "tree/d" + std::to_string(i);
+    fs::create_directories(dir.Name(folder + "/small" + std::to_string(i)));
+    dir.Write(folder + "/small" + std::to_string(i) + "/f", TextBytes(3));
+  }
+  fs::create_directories(dir.Name("tree/z/large"));
+  // Enough entries that every file system tells a large folder by its size (tmpfs counts 20
+  // bytes an entry, ext4 a block of 4 KiB for some hundred names).
+  for (int i = 0; i < 2500; ++i) {
+    const int fd = ::open(dir.Name("tree/z/large/entry" + std::to_string(100000 + i)).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.Name("tree/z/large").c_str(), &st), 0);
+  if (st.st_size < 32 * 1024) GTEST_SKIP() << "this file system gives folders no size";
+  const std::string root = dir.Name("tree");
+  std::mutex mutex;
+  std::condition_variable listed;
+  std::vector<std::string> order;
+  const auto before_listing = [&](std::string_view name) {
+    std::lock_guard lock(mutex);
+    order.emplace_back(name);
+    listed.notify_all();
+  };
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        if (file.path == root + "/0first") {
+          std::unique_lock lock(mutex);
+          listed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return std::find(order.begin(), order.end(), "large") != order.end();
+          });
+        }
+        return recorded.OnFile(file);
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); },
+      {.listers = 1, .most_ahead = 64, .node_levels = 16, .held_levels = 4}, before_listing);
+  const std::vector<std::string> first_eight(
+      order.begin(), order.begin() + std::min<std::size_t>(order.size(), 8));
+  EXPECT_EQ(first_eight,
+            (std::vector<std::string>{"d0", "d1", "d2", "d3", "d4", "d5", "z", "large"}));
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
