@@ -249,9 +249,9 @@ struct FolderNode {
 
 using NodeRef = std::shared_ptr<FolderNode>;
 
-// Levels whose folders are listed breadth first, the root's subfolders: a tree's largest
-// folders are seldom far below them, and once these are listed the sizes of the next level
-// are known.
+// Levels whose folders one lister lists first, breadth first, the root's subfolders: a tree's
+// largest folders are seldom far below them, and once these are listed the sizes of the next
+// level are known. The other listers keep to the walk's order, which the walk needs first.
 constexpr std::size_t ShallowLevels = 1;
 // Levels whose folders are looked at for their size when their parent is listed.
 constexpr std::size_t SizedLevels = 2;
@@ -333,7 +333,9 @@ class FolderListers {
         node_levels_(how.node_levels),
         before_listing_(std::move(before_listing)) {
     try {
-      for (unsigned i = 0; i < how.listers; ++i) threads_.emplace_back([this] { Run(); });
+      for (unsigned i = 0; i < how.listers; ++i) {
+        threads_.emplace_back([this, i] { Run(/*scout=*/i == 0); });
+      }
     } catch (const std::system_error&) {
       // Fewer listers, or none: the walk lists what none took.
     } catch (...) {
@@ -413,9 +415,8 @@ class FolderListers {
   // Nodes retired and not yet freed at most: beyond them the walk's thread frees its own.
   static constexpr std::size_t MostRetired = 512;
 
-  // Which folders are listed first: large ones, then those of the shallow levels, then the
-  // rest; each in the walk's order.
-  enum Rank : int { Large, Shallow, Deeper };
+  // Which folders are listed first: large ones, then the rest; each in the walk's order.
+  enum Rank : int { Large, InOrder };
 
   // Subfolders of a listed folder, in their order, and the first of them not yet taken; or a
   // large one of them alone (it stays among its siblings too, and whoever comes second to it
@@ -426,7 +427,7 @@ class FolderListers {
     // The place of nodes[next], kept here: the heap compares places under the lock, and
     // the nodes themselves were written on other cores.
     std::vector<std::uint32_t> place;
-    int rank = Deeper;
+    int rank = InOrder;
   };
 
   // Ordered by rank, then by the first sibling not yet taken: the heap's top holds the first
@@ -448,8 +449,10 @@ class FolderListers {
         waiting_.push_back(Siblings{{node}, 0, node->place, Large});
         std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
       }
-      const int rank = made.front()->depth <= ShallowLevels ? Shallow : Deeper;
-      waiting_.push_back(Siblings{std::move(made), 0, std::move(place), rank});
+      if (made.front()->depth <= ShallowLevels) {
+        shallow_.insert(shallow_.end(), made.begin(), made.end());
+      }
+      waiting_.push_back(Siblings{std::move(made), 0, std::move(place), InOrder});
       std::push_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
     } catch (...) {
     }
@@ -492,7 +495,8 @@ class FolderListers {
   // The next node for a lister, or null when stopping; the nodes retired meanwhile are moved
   // to to_free, to be freed outside the lock.
   // made: the nodes the lister made with its last listing, queued first under the same lock.
-  NodeRef Take(std::vector<NodeRef>& made, std::vector<NodeRef>& to_free) {
+  // scout: the lister that lists the shallow levels first.
+  NodeRef Take(std::vector<NodeRef>& made, std::vector<NodeRef>& to_free, bool scout) {
     std::size_t wake = 0;
     std::vector<std::uint32_t> place;
     if (!made.empty()) place = PlaceOfFirst(made);
@@ -517,14 +521,15 @@ class FolderListers {
         if (ahead_.load(std::memory_order_seq_cst) <= most_ahead_ / 2) throttled_ = false;
         continue;
       }
-      if (waiting_.empty()) {
+      NodeRef node = scout ? TakeShallow() : nullptr;
+      if (!node && waiting_.empty()) {
         ++sleeping_;
         changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
         --sleeping_;
         continue;
       }
-      NodeRef node = PopFirst();
-      if (!Claim(*node)) continue;  // listed by the walk's thread, or taken as a large one
+      if (!node) node = PopFirst();
+      if (!Claim(*node)) continue;  // listed already: by the walk's thread, or taken before
       ahead_.fetch_add(1, std::memory_order_seq_cst);
       lock.unlock();
       for (std::size_t i = 0; i < wake; ++i) changed_.notify_one();
@@ -541,11 +546,23 @@ class FolderListers {
     changed_.notify_all();
   }
 
-  void Run() {
+  // The first node of the shallow levels not yet taken, or null; under the lock. Each is also
+  // among its siblings, and whoever comes second to it finds it taken.
+  NodeRef TakeShallow() {
+    while (next_shallow_ < shallow_.size()) {
+      NodeRef node = std::move(shallow_[next_shallow_++]);
+      if (node->state.load(std::memory_order_relaxed) == FolderNode::Unlisted) return node;
+    }
+    shallow_.clear();
+    next_shallow_ = 0;
+    return nullptr;
+  }
+
+  void Run(bool scout) {
     FolderEntryReader reader;
     std::vector<NodeRef> made;
     std::vector<NodeRef> to_free;
-    while (NodeRef node = Take(made, to_free)) {
+    while (NodeRef node = Take(made, to_free, scout)) {
       to_free.clear();
       if (before_listing_) before_listing_(node->name);
       ListNode(reader, *node, node_levels_, made);
@@ -564,6 +581,8 @@ class FolderListers {
   std::mutex mutex_;
   std::condition_variable changed_;  // nodes queued, the walk caught up, or stopping
   std::vector<Siblings> waiting_;    // to be listed: a heap, the first in the walk on top
+  std::vector<NodeRef> shallow_;     // those of the shallow levels, in the walk's order
+  std::size_t next_shallow_ = 0;     // the first of them not yet taken
   std::vector<NodeRef> retired_;     // walked, to be freed by the next lister that takes a node
   std::size_t sleeping_ = 0;         // listers waiting for nodes
   std::atomic<bool> throttled_{false};

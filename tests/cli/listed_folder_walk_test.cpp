@@ -177,10 +177,10 @@ TEST(ListedFolderWalkTest, FoldersFoundByListersAreListedByListers) {
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
-// A lister lists the root's subfolders first, then a large folder among the next level
-// before the others of that level, wherever it comes in the walk: reading it takes the
-// longest. Here the walk waits at the root's first file until the large folder is listed,
-// which one lister reaches only in that order before the other folders of its level.
+// The first lister lists the root's subfolders first, and then a large folder among the
+// next level before the others of that level, wherever it comes in the walk: reading it takes
+// the longest. Here the walk waits at the root's first file until the large folder is listed,
+// and the one lister reaches it before the other folders of its level only in that order.
 TEST(ListedFolderWalkTest, LargeFoldersNearTheRootAreListedFirst) {
   TempDir dir;
   namespace fs = std::filesystem;
