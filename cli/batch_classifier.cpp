@@ -168,7 +168,7 @@ void BatchClassifier::Add(std::string_view name) {
   Add(name, nullptr);
 }
 
-void BatchClassifier::Add(std::string_view name, const SharedFolder& folder) {
+void BatchClassifier::Add(std::string_view name, const SharedFolder& folder, Unless unless) {
   Batch& batch = SlotOf(submitted_.load(std::memory_order_relaxed));
   const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
   // A slot gets its room when it is first filled: a run of a few names touches one slot's
@@ -181,6 +181,7 @@ void BatchClassifier::Add(std::string_view name, const SharedFolder& folder) {
     batch.serials.resize(BatchSize);
     batch.results.resize(BatchSize);
     batch.left_over.resize(BatchSize);
+    batch.only_files.resize(BatchSize);
   }
   batch.names[count].assign(name);
   if (folder && folder != last_folder_) {
@@ -188,6 +189,7 @@ void BatchClassifier::Add(std::string_view name, const SharedFolder& folder) {
     ++serial_;
   }
   batch.serials[count] = serial_;
+  batch.only_files[count] = unless == Unless::NotAFile;
   batch.folder_of[count] = folder.get();
   if (folder && (count == 0 || batch.folder_of[count - 1] != folder.get())) {
     batch.folders[count] = folder;
@@ -331,7 +333,9 @@ void BatchClassifier::HandOver(Batch& batch) {
       batch.left_over[i] = false;
       batch.results[i] = ClassifyInFolder(files_, folder->fd(), batch.names[i], entry, what_);
     }
-    sink_(batch.names[i], folder, batch.results[i]);
+    if (!batch.only_files[i] || batch.results[i].kind != NotAFile) {
+      sink_(batch.names[i], folder, batch.results[i]);
+    }
     // Let go of once every name of the batch is handed over: the names after this one in
     // the same folder need it open too.
     if (batch.folders[i]) released_.push_back(std::move(batch.folders[i]));

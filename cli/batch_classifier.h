@@ -51,9 +51,13 @@ class BatchClassifier {
   // Adds a name, looked up as a path. May hand over the results of names added before.
   void Add(std::string_view name);
 
+  // When a name's result is handed over: always, or only where the name is a file.
+  enum class Unless { Never, NotAFile };
+
   // Adds an entry of an open folder (with Folders::Open): the last component of the name is
-  // its name there. The folder stays open at least until the result is handed over.
-  void Add(std::string_view name, const SharedFolder& folder);
+  // its name there. The folder stays open at least until the result is handed over; with
+  // Unless::NotAFile, the result of a name that is no ordinary file is not handed over.
+  void Add(std::string_view name, const SharedFolder& folder, Unless unless = Unless::Never);
 
   // Hands over the results of every name added so far. More names may follow.
   void Finish();
@@ -87,6 +91,7 @@ class BatchClassifier {
     std::vector<FileResult> results;
     // Names a worker could not reach in their folder, left to the caller's thread.
     std::vector<std::uint8_t> left_over;
+    std::vector<std::uint8_t> only_files;  // names whose result is handed over only for a file
     // Names in the batch: set before the batch is submitted, read by the workers.
     std::atomic<std::uint32_t> count{0};
     std::atomic<std::uint32_t> finished{0};  // names classified

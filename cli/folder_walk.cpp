@@ -33,6 +33,7 @@ struct Entry {
   std::uint32_t offset;
   std::uint32_t length;
   bool folder;
+  bool link;  // a symbolic link, whatever it leads to
 };
 
 // A folder of the walk and the entries still to visit.
@@ -51,8 +52,9 @@ struct Level {
   }
 };
 
-// Whether an entry is a folder to walk, a file to report, or neither.
-enum class EntryType { Folder, File, Neither };
+// Whether an entry is a folder to walk, a file to report, a symbolic link to report if it
+// leads to an ordinary file, or none of these.
+enum class EntryType { Folder, File, Link, Neither };
 
 EntryType TypeOf(int folder_fd, const char* name, unsigned char type) {
   if (type == DT_DIR) return EntryType::Folder;
@@ -67,9 +69,9 @@ EntryType TypeOf(int folder_fd, const char* name, unsigned char type) {
     if (S_ISREG(st.st_mode)) return EntryType::File;
     if (!S_ISLNK(st.st_mode)) return EntryType::Neither;
   }
-  // A link counts only when it leads to an ordinary file.
-  if (::fstatat(folder_fd, name, &st, 0) != 0) return EntryType::Neither;
-  return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Neither;
+  // Where a link leads is looked up by whoever classifies it, which looks the name up anyway:
+  // following each link here took a tenth of the time of reading the folders of /usr/share.
+  return EntryType::Link;
 }
 
 std::uint64_t SortKeyOf(std::string_view name) {
@@ -92,7 +94,7 @@ bool ReadEntries(FolderEntryReader& reader, int fd, Level& level) {
       return;
     }
     level.entries.push_back({SortKeyOf(entry), offset, static_cast<std::uint32_t>(entry.size()),
-                             found == EntryType::Folder});
+                             found == EntryType::Folder, found == EntryType::Link});
   });
   // string_view compares bytes as unsigned values: byte order.
   std::sort(level.entries.begin(), level.entries.end(), [&](const Entry& a, const Entry& b) {
@@ -200,7 +202,7 @@ bool WalkSubtree(int parent_fd, const std::string& name_in_parent, const std::st
       enter(name.c_str(), path, O_NOFOLLOW);
       continue;
     }
-    if (!on_file(WalkedFile{path, folder})) return false;
+    if (!on_file(WalkedFile{path, folder, entry.link})) return false;
   }
   return true;
 }
@@ -656,7 +658,7 @@ void WalkFolderListedAhead(const std::string& root,
     const Entry& entry = level.entries[level.next++];
     path.assign(top.path).append(level.NameOf(entry));
     if (!entry.folder) {
-      if (!on_file(WalkedFile{path, node.folder})) return;
+      if (!on_file(WalkedFile{path, node.folder, entry.link})) return;
       continue;
     }
     if (node.subfolders.empty()) {

@@ -15,13 +15,16 @@ namespace qorvinta {
 struct WalkedFile {
   const std::string& path;
   const SharedFolder& folder;
+  // A symbolic link, not followed by the walk: a file only where it leads to an ordinary
+  // file, and to be passed over otherwise.
+  bool link = false;
 };
 
 // Walks the folder depth first: every entry in byte order of its name, hidden ones included.
-// on_file gets every ordinary file below the folder (symbolic links to files followed), and
-// ends the walk by returning false;
-// symbolic links to folders are not followed, and FIFOs, sockets, devices and dangling links
-// are passed over. on_unreadable gets the path of each folder that cannot be opened or read;
+// on_file gets every ordinary file below the folder and every symbolic link (marked, for the
+// caller to pass over those that lead to no ordinary file), and ends the walk by returning
+// false; symbolic links to folders are not followed, and FIFOs, sockets and devices are
+// passed over. on_unreadable gets the path of each folder that cannot be opened or read;
 // the walk goes on with the rest. Each folder is opened relative to its parent, and only the
 // folder in hand and those of the first held_levels levels are held open (from deeper ones
 // the walk climbs back by ".." and checks it lands where it came from), so neither the depth

@@ -151,10 +151,12 @@ class Run {
   void AddNamed(std::string_view name) {
     if (options_.recursive && DescribeName(std::string(name)) == NameStatus::Folder) {
       const auto on_file = [this](const WalkedFile& file) {
-        AddWalked(file.path, file.folder);
+        AddWalked(file.path, file.folder, file.link);
         return GoesOn();
       };
-      const auto on_unreadable = [this](const std::string& folder) { AddWalked(folder, nullptr); };
+      const auto on_unreadable = [this](const std::string& folder) {
+        AddWalked(folder, nullptr, false);
+      };
       const unsigned listers = ListersFor(EffectiveJobs(options_.jobs));
       // Before the listers: started while they fill their memory, workers came up to 15 ms
       // late on a tree of large folders.
@@ -216,24 +218,27 @@ class Run {
     AddInFolder(name, named_folder_);
   }
 
-  // A step of a walk: a file in its open folder, or a folder that cannot be read.
-  void AddWalked(std::string_view path, const SharedFolder& folder) {
+  // A step of a walk: a file in its open folder (or a link there, passed over unless it leads
+  // to an ordinary file), or a folder that cannot be read.
+  void AddWalked(std::string_view path, const SharedFolder& folder, bool link) {
     if (folder) {
-      AddInFolder(path, folder);
+      AddInFolder(path, folder,
+                  link ? BatchClassifier::Unless::NotAFile : BatchClassifier::Unless::Never);
       return;
     }
     Finish();  // the message follows the files before it
     if (GoesOn()) report_.Error(std::string(path), report_.messages().folder_unreadable);
   }
 
-  void AddInFolder(std::string_view name, const SharedFolder& folder) {
+  void AddInFolder(std::string_view name, const SharedFolder& folder,
+                   BatchClassifier::Unless unless = BatchClassifier::Unless::Never) {
     if (folder != last_folder_) {
       last_folder_ = folder;
       // Each folder in work stays open until its names are handed over.
       if (folders_added_ == folders_in_work_) Finish();
       ++folders_added_;
     }
-    classifier_.Add(name, folder);
+    classifier_.Add(name, folder, unless);
   }
 
   // One name's result, in the order of the names. A file that could not be read fails the
