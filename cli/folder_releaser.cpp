@@ -27,7 +27,7 @@ void FolderReleaser::Release(std::vector<SharedFolder>& folders) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    if (thread_ && pending_.size() + folders.size() <= most_pending_) {
+    if (thread_ && pending_.size() + closing_ + folders.size() <= most_pending_) {
       if (pending_.empty()) {
         pending_.swap(folders);
       } else {
@@ -53,9 +53,11 @@ void FolderReleaser::Run() {
       continue;
     }
     taken.swap(pending_);
+    closing_ = taken.size();
     lock.unlock();
     taken.clear();
     lock.lock();
+    closing_ = 0;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,35 @@ TEST(FolderReleaserTest, BeyondItsBoundTheCallerLetsGoAtOnce) {
   releaser.Release(opened.folders);
   EXPECT_TRUE(opened.folders.empty());
   for (const int fd : opened.fds) EXPECT_FALSE(IsOpen(fd)) << fd;
+}
+
+// Folders the releaser is closing are still open: they count toward its bound as much as those
+// waiting. Here the first folder it takes blocks its thread in the close until the end.
+TEST(FolderReleaserTest, FoldersBeingClosedCountTowardTheBound) {
+  TempDir dir;
+  std::promise<void> closing;
+  std::promise<void> may_close;
+  std::shared_future<void> allowed = may_close.get_future().share();
+  FolderReleaser releaser(2);
+  {
+    const int fd = ::open(dir.Name("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::vector<SharedFolder> first;
+    first.emplace_back(new OpenFolder(fd), [&closing, allowed](const OpenFolder* folder) {
+      closing.set_value();
+      allowed.wait();
+      delete folder;
+    });
+    Opened plain = OpenFolders(dir, 1);
+    first.push_back(plain.folders.front());
+    plain.folders.clear();
+    releaser.Release(first);
+  }
+  closing.get_future().wait();  // the releaser holds both folders of the first hand-over
+  Opened second = OpenFolders(dir, 2);
+  releaser.Release(second.folders);
+  for (const int fd : second.fds) EXPECT_FALSE(IsOpen(fd)) << fd;
+  may_close.set_value();
 }
 
 }  // namespace
