@@ -132,7 +132,11 @@ BatchClassifier::BatchClassifier(unsigned jobs, Sink sink, Examination what, Fol
       folders_(folders),
       batches_(std::make_unique<Batch[]>(Slots)),
       files_(PosixFileReader::FolderCache::On),
-      access_(std::make_unique<FolderAccess>(0, false)) {}
+      access_(std::make_unique<FolderAccess>(0, false)) {
+  // A batch's folders are gathered as it is handed over, then let go of: room for them now,
+  // so that no hand-over stops halfway for want of memory.
+  if (folders_ == Folders::Open) released_.reserve(BatchSize);
+}
 
 BatchClassifier::~BatchClassifier() {
   {

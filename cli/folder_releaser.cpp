@@ -1,5 +1,6 @@
 #include "cli/folder_releaser.h"
 
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -28,13 +29,17 @@ void FolderReleaser::Release(std::vector<SharedFolder>& folders) {
   {
     std::lock_guard lock(mutex_);
     if (thread_ && pending_.size() + closing_ + folders.size() <= most_pending_) {
-      if (pending_.empty()) {
-        pending_.swap(folders);
-      } else {
-        pending_.insert(pending_.end(), std::make_move_iterator(folders.begin()),
-                        std::make_move_iterator(folders.end()));
+      try {
+        if (pending_.empty()) {
+          pending_.swap(folders);
+        } else {
+          pending_.insert(pending_.end(), std::make_move_iterator(folders.begin()),
+                          std::make_move_iterator(folders.end()));
+        }
+        wake = asleep_;
+      } catch (const std::bad_alloc&) {
+        // Left as they were: let go of here.
       }
-      wake = asleep_;
     }
   }
   if (wake) pending_changed_.notify_one();

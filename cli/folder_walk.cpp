@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -363,7 +364,9 @@ class FolderListers {
     }
     std::size_t wake = 0;
     bool all = false;
-    std::vector<std::uint32_t> place = PlaceOfFirst(made);
+    std::vector<std::uint32_t> place;
+    PlaceOfFirst(made, place);
+    if (made.empty()) return;
     {
       std::lock_guard lock(mutex_);
       wake = std::min(sleeping_, made.size());
@@ -477,10 +480,14 @@ class FolderListers {
     return node;
   }
 
-  // The place of the first of made, for Push; made is not empty. Copied before the lock is
-  // taken.
-  static std::vector<std::uint32_t> PlaceOfFirst(const std::vector<NodeRef>& made) {
-    return made.front()->place;
+  // The place of the first of made, for Push, copied before the lock is taken; made is not
+  // empty. Without memory for it, made is left empty: the walk lists those itself.
+  static void PlaceOfFirst(std::vector<NodeRef>& made, std::vector<std::uint32_t>& place) {
+    try {
+      place = made.front()->place;
+    } catch (const std::bad_alloc&) {
+      made.clear();
+    }
   }
 
   // A node a lister listed is entered: one fewer is ahead.
@@ -501,7 +508,7 @@ class FolderListers {
   NodeRef Take(std::vector<NodeRef>& made, std::vector<NodeRef>& to_free, bool scout) {
     std::size_t wake = 0;
     std::vector<std::uint32_t> place;
-    if (!made.empty()) place = PlaceOfFirst(made);
+    if (!made.empty()) PlaceOfFirst(made, place);
     std::unique_lock lock(mutex_);
     if (to_free.empty()) to_free.swap(retired_);
     if (!made.empty()) {
@@ -523,7 +530,13 @@ class FolderListers {
         if (ahead_.load(std::memory_order_seq_cst) <= most_ahead_ / 2) throttled_ = false;
         continue;
       }
-      NodeRef node = scout ? TakeShallow() : nullptr;
+      // Folders out of the walk's order are listed only while those ahead of it leave room
+      // for the ones it comes to next: with few descriptors to spare (a limit of 1,024 lets
+      // 128 be listed ahead), the root's subfolders alone took all of it, and the walk listed
+      // most folders itself.
+      const bool out_of_order = ahead_.load(std::memory_order_seq_cst) < most_ahead_ / 2;
+      NodeRef node = scout && out_of_order ? TakeShallow() : nullptr;
+      if (!node && !out_of_order) DropLargeOnTop();
       if (!node && waiting_.empty()) {
         ++sleeping_;
         changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
@@ -546,6 +559,15 @@ class FolderListers {
       throttled_ = false;
     }
     changed_.notify_all();
+  }
+
+  // Takes the large folders on top of the queue off it; under the lock. Each is also among its
+  // siblings, where it is listed in the walk's order.
+  void DropLargeOnTop() {
+    while (!waiting_.empty() && waiting_.front().rank == Large) {
+      std::pop_heap(waiting_.begin(), waiting_.end(), LaterInTheWalk);
+      waiting_.pop_back();
+    }
   }
 
   // The first node of the shallow levels not yet taken, or null; under the lock. Each is also

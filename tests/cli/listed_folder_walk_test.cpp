@@ -233,6 +233,57 @@ TEST(ListedFolderWalkTest, LargeFoldersNearTheRootAreListedFirst) {
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
+// With few folders allowed ahead of the walk, folders out of its order are listed only while
+// half of that room is left: the rest goes to the folders the walk comes to next, which the
+// walk would otherwise list itself. Here the walk waits at the root's first file until the
+// one lister has filled the room; after four of the root's subfolders, it lists the first
+// folders of the walk's order, not the next subfolders of the root nor a large folder.
+TEST(ListedFolderWalkTest, FoldersOutOfTheWalksOrderLeaveRoomForItsNext) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.Name("tree"));
+  dir.Write("tree/0first", TextBytes(3));
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = "tree/d" + std::to_string(10 + i);
+    fs::create_directories(dir.Name(folder + "/sub" + std::to_string(10 + i)));
+    dir.Write(folder + "/sub" + std::to_string(10 + i) + "/f", TextBytes(3));
+  }
+  fs::create_directories(dir.Name("tree/d10/zlarge"));
+  for (int i = 0; i < 2500; ++i) {
+    const int fd = ::open(dir.Name("tree/d10/zlarge/entry" + std::to_string(100000 + i)).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  constexpr std::size_t MostAhead = 8;
+  const std::string root = dir.Name("tree");
+  std::mutex mutex;
+  std::condition_variable listed;
+  std::vector<std::string> order;
+  const auto before_listing = [&](std::string_view name) {
+    std::lock_guard lock(mutex);
+    order.emplace_back(name);
+    listed.notify_all();
+  };
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        if (file.path == root + "/0first") {
+          std::unique_lock lock(mutex);
+          listed.wait_for(lock, std::chrono::seconds(20),
+                          [&] { return order.size() >= MostAhead; });
+        }
+        return recorded.OnFile(file);
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); },
+      {.listers = 1, .most_ahead = MostAhead, .node_levels = 16, .held_levels = 4}, before_listing);
+  ASSERT_GE(order.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5),
+            (std::vector<std::string>{"d10", "d11", "d12", "d13", "sub10"}));
+  EXPECT_EQ(recorded.steps, SerialSteps(root));
+}
+
 int OpenDescriptors() {
   int count = 0;
   DIR* fds = ::opendir("/proc/self/fd");
