@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -133,6 +134,59 @@ TEST(ListedFolderWalkTest, AFolderListedLastIsWalkedInItsPlace) {
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
+// Makes "tree" with its first file "0first" and count subfolders dN, N from first, each
+// holding a folder <inner>N with a file.
+void MakeRootOfPairs(const TempDir& dir, int first, int count, const std::string& inner) {
+  std::filesystem::create_directory(dir.Name("tree"));
+  dir.Write("tree/0first", TextBytes(3));
+  for (int i = first; i < first + count; ++i) {
+    const std::string folder = "tree/d" + std::to_string(i) + "/" + inner + std::to_string(i);
+    std::filesystem::create_directories(dir.Name(folder));
+    dir.Write(folder + "/f", TextBytes(3));
+  }
+}
+
+// Makes a folder of enough entries that every file system tells it large by its size (tmpfs
+// counts 20 bytes an entry, ext4 a block of 4 KiB for some hundred names).
+void MakeLargeFolder(const TempDir& dir, const std::string& folder) {
+  std::filesystem::create_directories(dir.Name(folder));
+  for (int i = 0; i < 2500; ++i) {
+    const int fd = ::open(dir.Name(folder + "/entry" + std::to_string(100000 + i)).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+}
+
+// The folders the listers list, in the order they come to them, while the walk waits at the
+// root's first file, "0first", until listed_enough holds for them. The walk's steps are
+// those of the serial walk all the same.
+std::vector<std::string> ListedWhileTheWalkWaits(
+    const std::string& root, const ListedAhead& how,
+    const std::function<bool(const std::vector<std::string>&)>& listed_enough) {
+  std::mutex mutex;
+  std::condition_variable listed;
+  std::vector<std::string> order;
+  const auto before_listing = [&](std::string_view name) {
+    std::lock_guard lock(mutex);
+    order.emplace_back(name);
+    listed.notify_all();
+  };
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        if (file.path == root + "/0first") {
+          std::unique_lock lock(mutex);
+          listed.wait_for(lock, std::chrono::seconds(20), [&] { return listed_enough(order); });
+        }
+        return recorded.OnFile(file);
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); }, how, before_listing);
+  EXPECT_EQ(recorded.steps, SerialSteps(root));
+  return order;
+}
+
 // The folders a lister finds are listed by listers too, not left to the walk: here the walk
 // waits at the first file of the root until every folder below the first level is listed,
 // and only a lister can list those meanwhile. Many folders, so that walked ones are retired
@@ -147,141 +201,56 @@ TEST(ListedFolderWalkTest, FoldersFoundByListersAreListedByListers) {
     std::filesystem::create_directories(dir.Name(folder + "/inner"));
     dir.Write(folder + "/inner/f", TextBytes(3));
   }
-  const std::string root = dir.Name("tree");
-  std::mutex mutex;
-  std::condition_variable listed;
-  int inner_listed = 0;
-  const auto before_listing = [&](std::string_view name) {
-    if (name != "inner") return;
-    std::lock_guard lock(mutex);
-    ++inner_listed;
-    listed.notify_all();
+  const auto inner_listed = [](const std::vector<std::string>& listed) {
+    return std::count(listed.begin(), listed.end(), "inner");
   };
-  bool all_listed = false;
-  Recorded recorded;
-  WalkFolderListedAhead(
-      root,
-      [&](const WalkedFile& file) {
-        if (file.path == root + "/0first") {
-          std::unique_lock lock(mutex);
-          // Generous: only a lister that never queued what it found makes this wait run out.
-          all_listed = listed.wait_for(lock, std::chrono::seconds(20),
-                                       [&] { return inner_listed == Folders; });
-        }
-        return recorded.OnFile(file);
-      },
-      [&](const std::string& path) { recorded.OnUnreadable(path); },
+  // Generous: only a lister that never queued what it found makes this wait run out.
+  const std::vector<std::string> order = ListedWhileTheWalkWaits(
+      dir.Name("tree"),
       {.listers = 3, .most_ahead = 2 * Folders, .node_levels = 16, .held_levels = 4},
-      before_listing);
-  EXPECT_TRUE(all_listed) << inner_listed << " of " << Folders << " listed by listers";
-  EXPECT_EQ(recorded.steps, SerialSteps(root));
+      [&](const std::vector<std::string>& listed) { return inner_listed(listed) == Folders; });
+  EXPECT_EQ(inner_listed(order), Folders) << "listed by listers";
 }
 
 // The first lister lists the root's subfolders first, and then a large folder among the
 // next level before the others of that level, wherever it comes in the walk: reading it takes
-// the longest. Here the walk waits at the root's first file until the large folder is listed,
-// and the one lister reaches it before the other folders of its level only in that order.
+// the longest. Here the one lister reaches it before the other folders of its level only in
+// that order.
 TEST(ListedFolderWalkTest, LargeFoldersNearTheRootAreListedFirst) {
   TempDir dir;
-  namespace fs = std::filesystem;
-  fs::create_directory(dir.Name("tree"));
-  dir.Write("tree/0first", TextBytes(3));
-  for (int i = 0; i < 6; ++i) {
-    const std::string folder = "tree/d" + std::to_string(i);
-    fs::create_directories(dir.Name(folder + "/small" + std::to_string(i)));
-    dir.Write(folder + "/small" + std::to_string(i) + "/f", TextBytes(3));
-  }
-  fs::create_directories(dir.Name("tree/z/large"));
-  // Enough entries that every file system tells a large folder by its size (tmpfs counts 20
-  // bytes an entry, ext4 a block of 4 KiB for some hundred names).
-  for (int i = 0; i < 2500; ++i) {
-    const int fd = ::open(dir.Name("tree/z/large/entry" + std::to_string(100000 + i)).c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-  }
+  MakeRootOfPairs(dir, 0, 6, "small");
+  MakeLargeFolder(dir, "tree/z/large");
   struct stat st {};
   ASSERT_EQ(::stat(dir.Name("tree/z/large").c_str(), &st), 0);
   if (st.st_size < 32 * 1024) GTEST_SKIP() << "this file system gives folders no size";
-  const std::string root = dir.Name("tree");
-  std::mutex mutex;
-  std::condition_variable listed;
-  std::vector<std::string> order;
-  const auto before_listing = [&](std::string_view name) {
-    std::lock_guard lock(mutex);
-    order.emplace_back(name);
-    listed.notify_all();
-  };
-  Recorded recorded;
-  WalkFolderListedAhead(
-      root,
-      [&](const WalkedFile& file) {
-        if (file.path == root + "/0first") {
-          std::unique_lock lock(mutex);
-          listed.wait_for(lock, std::chrono::seconds(20), [&] {
-            return std::find(order.begin(), order.end(), "large") != order.end();
-          });
-        }
-        return recorded.OnFile(file);
-      },
-      [&](const std::string& path) { recorded.OnUnreadable(path); },
-      {.listers = 1, .most_ahead = 64, .node_levels = 16, .held_levels = 4}, before_listing);
+  const std::vector<std::string> order = ListedWhileTheWalkWaits(
+      dir.Name("tree"), {.listers = 1, .most_ahead = 64, .node_levels = 16, .held_levels = 4},
+      [](const std::vector<std::string>& listed) {
+        return std::find(listed.begin(), listed.end(), "large") != listed.end();
+      });
   const std::vector<std::string> first_eight(
       order.begin(), order.begin() + std::min<std::size_t>(order.size(), 8));
   EXPECT_EQ(first_eight,
             (std::vector<std::string>{"d0", "d1", "d2", "d3", "d4", "d5", "z", "large"}));
-  EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
 // With few folders allowed ahead of the walk, folders out of its order are listed only while
 // half of that room is left: the rest goes to the folders the walk comes to next, which the
-// walk would otherwise list itself. Here the walk waits at the root's first file until the
-// one lister has filled the room; after four of the root's subfolders, it lists the first
-// folders of the walk's order, not the next subfolders of the root nor a large folder.
+// walk would otherwise list itself. Here the one lister fills the room while the walk waits:
+// after four of the root's subfolders, it lists the first folders of the walk's order, not
+// the next subfolders of the root nor a large folder.
 TEST(ListedFolderWalkTest, FoldersOutOfTheWalksOrderLeaveRoomForItsNext) {
   TempDir dir;
-  namespace fs = std::filesystem;
-  fs::create_directory(dir.Name("tree"));
-  dir.Write("tree/0first", TextBytes(3));
-  for (int i = 0; i < 40; ++i) {
-    const std::string folder = "tree/d" + std::to_string(10 + i);
-    fs::create_directories(dir.Name(folder + "/sub" + std::to_string(10 + i)));
-    dir.Write(folder + "/sub" + std::to_string(10 + i) + "/f", TextBytes(3));
-  }
-  fs::create_directories(dir.Name("tree/d10/zlarge"));
-  for (int i = 0; i < 2500; ++i) {
-    const int fd = ::open(dir.Name("tree/d10/zlarge/entry" + std::to_string(100000 + i)).c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-  }
+  MakeRootOfPairs(dir, 10, 40, "sub");
+  MakeLargeFolder(dir, "tree/d10/zlarge");
   constexpr std::size_t MostAhead = 8;
-  const std::string root = dir.Name("tree");
-  std::mutex mutex;
-  std::condition_variable listed;
-  std::vector<std::string> order;
-  const auto before_listing = [&](std::string_view name) {
-    std::lock_guard lock(mutex);
-    order.emplace_back(name);
-    listed.notify_all();
-  };
-  Recorded recorded;
-  WalkFolderListedAhead(
-      root,
-      [&](const WalkedFile& file) {
-        if (file.path == root + "/0first") {
-          std::unique_lock lock(mutex);
-          listed.wait_for(lock, std::chrono::seconds(20),
-                          [&] { return order.size() >= MostAhead; });
-        }
-        return recorded.OnFile(file);
-      },
-      [&](const std::string& path) { recorded.OnUnreadable(path); },
-      {.listers = 1, .most_ahead = MostAhead, .node_levels = 16, .held_levels = 4}, before_listing);
+  const std::vector<std::string> order = ListedWhileTheWalkWaits(
+      dir.Name("tree"),
+      {.listers = 1, .most_ahead = MostAhead, .node_levels = 16, .held_levels = 4},
+      [](const std::vector<std::string>& listed) { return listed.size() >= MostAhead; });
   ASSERT_GE(order.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5),
             (std::vector<std::string>{"d10", "d11", "d12", "d13", "sub10"}));
-  EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
 int OpenDescriptors() {
