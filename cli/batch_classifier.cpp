@@ -172,7 +172,7 @@ void BatchClassifier::Add(std::string_view name) {
   Add(name, nullptr);
 }
 
-void BatchClassifier::Add(std::string_view name, const SharedFolder& folder, Unless unless) {
+void BatchClassifier::Add(std::string_view name, const SharedFolder& folder, Handed handed) {
   Batch& batch = SlotOf(submitted_.load(std::memory_order_relaxed));
   const std::uint32_t count = batch.count.load(std::memory_order_relaxed);
   // A slot gets its room when it is first filled: a run of a few names touches one slot's
@@ -193,7 +193,7 @@ void BatchClassifier::Add(std::string_view name, const SharedFolder& folder, Unl
     ++serial_;
   }
   batch.serials[count] = serial_;
-  batch.only_files[count] = unless == Unless::NotAFile;
+  batch.only_files[count] = handed == Handed::OnlyForAFile;
   batch.folder_of[count] = folder.get();
   if (folder && (count == 0 || batch.folder_of[count - 1] != folder.get())) {
     batch.folders[count] = folder;

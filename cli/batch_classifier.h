@@ -51,13 +51,13 @@ class BatchClassifier {
   // Adds a name, looked up as a path. May hand over the results of names added before.
   void Add(std::string_view name);
 
-  // When a name's result is handed over: always, or only where the name is a file.
-  enum class Unless { Never, NotAFile };
+  // When a name's result is handed over: always, or only where the name is an ordinary file.
+  enum class Handed { Always, OnlyForAFile };
 
   // Adds an entry of an open folder (with Folders::Open): the last component of the name is
   // its name there. The folder stays open at least until the result is handed over; with
-  // Unless::NotAFile, the result of a name that is no ordinary file is not handed over.
-  void Add(std::string_view name, const SharedFolder& folder, Unless unless = Unless::Never);
+  // Handed::OnlyForAFile, the result of a name that is no ordinary file is not handed over.
+  void Add(std::string_view name, const SharedFolder& folder, Handed handed = Handed::Always);
 
   // Hands over the results of every name added so far. More names may follow.
   void Finish();

@@ -604,7 +604,7 @@ class FolderListers {
 
   std::mutex mutex_;
   std::condition_variable changed_;  // nodes queued, the walk caught up, or stopping
-  std::vector<Siblings> waiting_;    // to be listed: a heap, the first in the walk on top
+  std::vector<Siblings> waiting_;    // to be listed: a heap, by rank and then the walk's order
   std::vector<NodeRef> shallow_;     // those of the shallow levels, in the walk's order
   std::size_t next_shallow_ = 0;     // the first of them not yet taken
   std::vector<NodeRef> retired_;     // walked, to be freed by the next lister that takes a node

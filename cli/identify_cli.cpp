@@ -223,7 +223,7 @@ class Run {
   void AddWalked(std::string_view path, const SharedFolder& folder, bool link) {
     if (folder) {
       AddInFolder(path, folder,
-                  link ? BatchClassifier::Unless::NotAFile : BatchClassifier::Unless::Never);
+                  link ? BatchClassifier::Handed::OnlyForAFile : BatchClassifier::Handed::Always);
       return;
     }
     Finish();  // the message follows the files before it
@@ -231,14 +231,14 @@ class Run {
   }
 
   void AddInFolder(std::string_view name, const SharedFolder& folder,
-                   BatchClassifier::Unless unless = BatchClassifier::Unless::Never) {
+                   BatchClassifier::Handed handed = BatchClassifier::Handed::Always) {
     if (folder != last_folder_) {
       last_folder_ = folder;
       // Each folder in work stays open until its names are handed over.
       if (folders_added_ == folders_in_work_) Finish();
       ++folders_added_;
     }
-    classifier_.Add(name, folder, unless);
+    classifier_.Add(name, folder, handed);
   }
 
   // One name's result, in the order of the names. A file that could not be read fails the
