@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -23,17 +25,30 @@ namespace {
 // this program (its exit writes the settings). So the wait is bounded, and where the folder
 // cannot be locked in time, or at all, the write goes ahead unlocked: the rename still keeps
 // it whole.
+//
+// The lock is not handed over in turn: a program that writes again at once takes it back
+// before a waiter wakes, so a waiter can lose the race for seconds to writers that are all
+// at work. A file that keeps changing shows that, and the patience starts again each time,
+// up to a limit no run of writes at the exit should reach.
 class FolderLock {
  public:
   static constexpr std::chrono::milliseconds Patience{2000};
+  static constexpr std::chrono::seconds MostPatience{60};
 
-  explicit FolderLock(const std::string& folder)
+  FolderLock(const std::string& folder, const std::string& file)
       : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    const auto start = std::chrono::steady_clock::now();
+    auto deadline = start + Patience;
+    FileState seen = StateOf(file);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       const bool busy = errno == EWOULDBLOCK || errno == EINTR;
-      if (!busy || std::chrono::steady_clock::now() >= deadline) {
+      const auto now = std::chrono::steady_clock::now();
+      if (const FileState state = StateOf(file); state != seen) {
+        seen = state;
+        deadline = std::min(now + Patience, start + MostPatience);
+      }
+      if (!busy || now >= deadline) {
         ::close(fd_);
         fd_ = -1;
         return;
@@ -49,6 +64,21 @@ class FolderLock {
   bool Held() const { return fd_ >= 0; }
 
  private:
+  // What changes whenever a writer replaces or rewrites the file.
+  struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileState&) const = default;
+  };
+  static FileState StateOf(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, st.st_size,
+            std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec};
+  }
+
   int fd_;
 };
 
@@ -114,7 +144,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   const std::string target = WriteTarget(path_);
   const std::string folder = ContainingFolder(target);
   MakeFolders(folder, 0755);  // a folder that cannot be made fails the write below
-  const FolderLock lock(folder);
+  const FolderLock lock(folder, target);
 
   // What is there and cannot be read in full (not an ordinary file, over the limit) must not
   // be replaced by a file that holds little more than this one entry.

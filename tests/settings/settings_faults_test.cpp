@@ -140,5 +140,42 @@ TEST(SettingsFaults, LockHeldByAStuckProgramDelaysTheWriteOnlyBriefly) {
   EXPECT_EQ(TIniFile(path).ReadInteger("Location", "left", 0), -45);
 }
 
+// Another program holds the folder lock for longer than a stuck one would, but keeps
+// replacing the file: it is at work, not stuck (one writer of many can win the lock again and
+// again). A write that waits for it keeps both that program's last change and its own.
+TEST(SettingsFaults, ALockHeldLongByAWriterAtWorkIsWaitedFor) {
+  TempDir dir;
+  const std::string folder = dir.path().string() + "/";
+  const std::string path = dir.Write("QORVINTA.INI", Original);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ChildProcess holder([&] {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+    // Well past the bounded wait for a stuck holder, one change every tenth of a second.
+    for (int round = 1; round <= 35; ++round) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::string text = Original + "[Holder]\nround=" + std::to_string(round) + "\n";
+      const std::string part = folder + "holder.part";
+      const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || ::write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+          ::close(out) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
+        return 2;
+      }
+    }
+    return 0;  // the lock goes with the process
+  });
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << holder.Wait().err;
+  ::close(ready[0]);
+  TIniFile(path).WriteInteger("Waiter", "w", 1);
+  EXPECT_EQ(holder.Wait().status, 0);
+  ExpectWhole(path);
+  EXPECT_EQ(TIniFile(path).ReadInteger("Holder", "round", 0), 35);
+  EXPECT_EQ(TIniFile(path).ReadInteger("Waiter", "w", 0), 1);
+}
+
 }  // namespace
 }  // namespace qorvinta
