@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -222,13 +223,17 @@ namespace {
 // parent and read) by whichever thread comes first, and walked by the walk's thread in its
 // turn.
 struct FolderNode {
-  enum State : int { Unlisted, Begun, Listed };
+  // Begun by the thread that claimed it; while a lister has it begun, the walk's thread may
+  // list it too, and whichever finishes first publishes its listing.
+  enum State : int { Unlisted, Begun, Publishing, Listed };
   enum class Outcome { Read, PassedOver, Unreadable, Failed };
 
   FolderNode(SharedFolder parent_folder, std::string_view entry_name, std::size_t node_depth)
       : parent(std::move(parent_folder)), name(entry_name), depth(node_depth) {}
 
-  SharedFolder parent;  // null for the root, looked up as a path; let go once listed
+  // Null for the root, looked up as a path; let go once listed. Atomic: a lister that lost
+  // the race may still be about to read it as the winner lets go of it.
+  std::atomic<SharedFolder> parent;
   std::string name;
   std::size_t depth;
   // Its place in the walk: its index among the subfolders of each folder on its way, from the
@@ -238,8 +243,8 @@ struct FolderNode {
   // others, as reading it takes long.
   bool large = false;
   std::atomic<int> state{Unlisted};
-  // Set before the state becomes Listed, read after it is seen so.
-  bool by_lister = false;
+  // What its listing found; written only by the thread that publishes it, before the state
+  // becomes Listed, and read only after it is seen so.
   Outcome outcome = Outcome::Read;
   std::exception_ptr failure;
   SharedFolder folder;
@@ -270,46 +275,53 @@ bool IsLargeFolder(int parent_fd, const char* name) {
          st.st_size >= LargeFolderBytes;
 }
 
-// Opens and reads the node's folder; the nodes of its subfolders are added to made.
-void ListNode(FolderEntryReader& reader, FolderNode& node, std::size_t node_levels,
-              std::vector<NodeRef>& made) {
+// What one thread found listing a node, published into the node if it comes first.
+struct Listing {
+  FolderNode::Outcome outcome = FolderNode::Outcome::Read;
+  std::exception_ptr failure;
+  SharedFolder folder;
+  Level level;
+  std::vector<NodeRef> subfolders;
+};
+
+// Opens and reads the node's folder in parent (null for the root) into listing; the nodes of
+// its subfolders are added to made too. The node itself is only read.
+void ListNode(FolderEntryReader& reader, const FolderNode& node, const SharedFolder& parent,
+              std::size_t node_levels, Listing& listing, std::vector<NodeRef>& made) {
   try {
     const int fd =
-        ::openat(node.parent ? node.parent->fd() : AT_FDCWD, node.name.c_str(),
+        ::openat(parent ? parent->fd() : AT_FDCWD, node.name.c_str(),
                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | (node.depth == 0 ? 0 : O_NOFOLLOW));
-    node.parent.reset();
     if (fd < 0) {
       // Replaced by something that is not a folder since it was listed: passed over.
-      node.outcome = errno == ENOTDIR || errno == ELOOP ? FolderNode::Outcome::PassedOver
-                                                        : FolderNode::Outcome::Unreadable;
+      listing.outcome = errno == ENOTDIR || errno == ELOOP ? FolderNode::Outcome::PassedOver
+                                                           : FolderNode::Outcome::Unreadable;
       return;
     }
-    node.folder = std::make_shared<const OpenFolder>(fd);
-    if (!ReadEntries(reader, fd, node.level)) {
-      node.folder = nullptr;
-      node.outcome = FolderNode::Outcome::Unreadable;
+    listing.folder = std::make_shared<const OpenFolder>(fd);
+    if (!ReadEntries(reader, fd, listing.level)) {
+      listing.folder = nullptr;
+      listing.outcome = FolderNode::Outcome::Unreadable;
       return;
     }
     if (node.depth + 1 >= node_levels) return;
     const bool sized = node.depth + 1 <= SizedLevels;
-    for (const Entry& entry : node.level.entries) {
+    for (const Entry& entry : listing.level.entries) {
       if (!entry.folder) continue;
       auto subfolder =
-          std::make_shared<FolderNode>(node.folder, node.level.NameOf(entry), node.depth + 1);
+          std::make_shared<FolderNode>(listing.folder, listing.level.NameOf(entry), node.depth + 1);
       if (sized) subfolder->large = IsLargeFolder(fd, subfolder->name.c_str());
       subfolder->place.reserve(node.place.size() + 1);
       subfolder->place = node.place;
-      subfolder->place.push_back(static_cast<std::uint32_t>(node.subfolders.size()));
-      node.subfolders.push_back(subfolder);
+      subfolder->place.push_back(static_cast<std::uint32_t>(listing.subfolders.size()));
+      listing.subfolders.push_back(subfolder);
       made.push_back(std::move(subfolder));
     }
   } catch (...) {
-    node.parent.reset();
-    node.folder = nullptr;
-    node.subfolders.clear();
+    listing = Listing();
     made.clear();
-    node.outcome = FolderNode::Outcome::Failed;
-    node.failure = std::current_exception();
+    listing.outcome = FolderNode::Outcome::Failed;
+    listing.failure = std::current_exception();
   }
 }
 
@@ -319,9 +331,22 @@ bool Claim(FolderNode& node) {
   return node.state.compare_exchange_strong(unlisted, FolderNode::Begun, std::memory_order_acq_rel);
 }
 
-void MarkListed(FolderNode& node) {
+// Makes listing the node's, unless another thread's listing came first: false then.
+bool Publish(FolderNode& node, Listing& listing) {
+  int begun = FolderNode::Begun;
+  if (!node.state.compare_exchange_strong(begun, FolderNode::Publishing,
+                                          std::memory_order_acq_rel)) {
+    return false;
+  }
+  node.outcome = listing.outcome;
+  node.failure = std::move(listing.failure);
+  node.folder = std::move(listing.folder);
+  node.level = std::move(listing.level);
+  node.subfolders = std::move(listing.subfolders);
+  node.parent.store(nullptr);
   node.state.store(FolderNode::Listed, std::memory_order_release);
   node.state.notify_all();
+  return true;
 }
 
 // Threads that list the folders the walk will enter, ahead of it: of the folders known and
@@ -399,24 +424,92 @@ class FolderListers {
     done.clear();
   }
 
-  // The node listed, here when no lister had begun it. Called by the walk's thread.
+  // The node listed, here when no lister had begun it, or when the lister that has is slow
+  // to list it: a lister that lost its processor (to another thread, or to the host of a
+  // virtual machine) kept the walk waiting milliseconds for folders of a few entries, which
+  // the walk lists in microseconds. Called by the walk's thread.
   void Await(FolderEntryReader& reader, FolderNode& node, std::vector<NodeRef>& made) {
     if (Claim(node)) {
-      ListNode(reader, node, node_levels_, made);
+      Listing listing;
+      ListNode(reader, node, node.parent.load(), node_levels_, listing, made);
+      Publish(node, listing);
       Queue(made);
-      MarkListed(node);
       return;
     }
     // A lister is at it: a folder takes some microseconds, well worth a short spin.
-    for (int spins = 0; node.state.load(std::memory_order_acquire) != FolderNode::Listed; ++spins) {
-      if (spins < SpinsBeforeSleeping) continue;
-      node.state.wait(FolderNode::Begun, std::memory_order_acquire);
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds patience = LeastPatience;
+    bool sized = false;
+    while (node.state.load(std::memory_order_acquire) == FolderNode::Begun) {
+      if (std::chrono::steady_clock::now() - start < patience) {
+        for (int spins = 0; spins < 64; ++spins) {
+          if (node.state.load(std::memory_order_relaxed) != FolderNode::Begun) break;
+        }
+        continue;
+      }
+      if (!sized) {
+        sized = true;
+        const std::chrono::nanoseconds time = PatienceFor(node);
+        if (time == NoTakingOver) {
+          SleepUntilListed(node);
+          break;
+        }
+        patience = std::max(patience, time);
+        continue;
+      }
+      if (!TakeOver(reader, node, made)) SleepUntilListed(node);
+      break;
     }
-    if (node.by_lister) Entered();
+    // Publishing takes a few moves.
+    while (node.state.load(std::memory_order_acquire) != FolderNode::Listed) {
+    }
+    Entered();  // a lister claimed it, and counted it ahead
   }
 
  private:
-  static constexpr int SpinsBeforeSleeping = 4096;
+  // How long the walk waits for a lister at least before it lists the folder itself, and how
+  // long a listing takes for each byte of a folder's entries, with room to spare (/usr/share
+  // here: 0.7 us an entry, some 20 ns a byte of ext4's blocks).
+  static constexpr std::chrono::microseconds LeastPatience{150};
+  static constexpr std::chrono::nanoseconds PatiencePerByte{40};
+  static constexpr std::chrono::nanoseconds NoTakingOver = std::chrono::nanoseconds::max();
+
+  // How long the walk waits for the lister of the node before it lists the node itself:
+  // a large folder it leaves to the lister, which is the nearer to done.
+  static std::chrono::nanoseconds PatienceFor(const FolderNode& node) {
+    const SharedFolder parent = node.parent.load();
+    if (!parent) return std::chrono::nanoseconds(0);  // listed meanwhile
+    if (node.large) return NoTakingOver;
+    struct stat st {};
+    if (::fstatat(parent->fd(), node.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return std::chrono::nanoseconds(0);  // as quick for the walk as for the lister
+    }
+    if (st.st_size >= LargeFolderBytes) return NoTakingOver;
+    return PatiencePerByte * st.st_size;
+  }
+
+  // Lists a node a lister has begun; true when this listing came first. Not for a large
+  // folder.
+  bool TakeOver(FolderEntryReader& reader, FolderNode& node, std::vector<NodeRef>& made) {
+    const SharedFolder parent = node.parent.load();
+    if (!parent) return false;  // published meanwhile
+    Listing listing;
+    ListNode(reader, node, parent, node_levels_, listing, made);
+    if (!Publish(node, listing)) {
+      made.clear();
+      return false;
+    }
+    Queue(made);
+    return true;
+  }
+
+  static void SleepUntilListed(FolderNode& node) {
+    for (int state = node.state.load(std::memory_order_acquire); state != FolderNode::Listed;
+         state = node.state.load(std::memory_order_acquire)) {
+      node.state.wait(state, std::memory_order_acquire);
+    }
+  }
+
   // Nodes retired and not yet freed at most: beyond them the walk's thread frees its own.
   static constexpr std::size_t MostRetired = 512;
 
@@ -589,11 +682,14 @@ class FolderListers {
     while (NodeRef node = Take(made, to_free, scout)) {
       to_free.clear();
       if (before_listing_) before_listing_(node->name);
-      ListNode(reader, *node, node_levels_, made);
+      // Null once the walk's thread has listed it instead.
+      const SharedFolder parent = node->parent.load();
+      if (!parent) continue;
+      Listing listing;
+      ListNode(reader, *node, parent, node_levels_, listing, made);
       // Its subfolders are queued as the next node is taken: the walk comes to them only
       // after the files before them, and lists one itself if it gets there first.
-      node->by_lister = true;
-      MarkListed(*node);
+      if (!Publish(*node, listing)) made.clear();
     }
   }
 

@@ -134,6 +134,46 @@ TEST(ListedFolderWalkTest, AFolderListedLastIsWalkedInItsPlace) {
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
+// A lister that stops in the middle of a small folder (preempted, or its processor taken by
+// the host of a virtual machine) does not hold up the walk: the walk lists the folder itself
+// and goes on, long before the lister does, with each step once.
+TEST(ListedFolderWalkTest, AListerStuckOnASmallFolderDoesNotHoldUpTheWalk) {
+  TempDir dir;
+  MakeTrees(dir);
+  const std::string root = dir.Name("tree");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool lister_in_a = false;
+  bool walk_in_a = false;
+  bool lister_gave_up = false;
+  const ListedAhead how{.listers = 2, .most_ahead = 1024, .node_levels = 16, .held_levels = 4};
+  const auto before_listing = [&](std::string_view name) {
+    if (name != "a") return;
+    std::unique_lock lock(mutex);
+    lister_in_a = true;
+    changed.notify_all();
+    lister_gave_up = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return walk_in_a; });
+  };
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        std::unique_lock lock(mutex);
+        if (file.path == root + "/.hidden") {
+          // The file before the folder: the walk comes to it once a lister has begun it.
+          changed.wait_for(lock, std::chrono::seconds(10), [&] { return lister_in_a; });
+        } else if (file.path == root + "/a/f0") {
+          walk_in_a = true;
+          changed.notify_all();
+        }
+        return recorded.OnFile(file);
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); }, how, before_listing);
+  EXPECT_TRUE(lister_in_a);
+  EXPECT_FALSE(lister_gave_up) << "the walk waited for the stuck lister";
+  EXPECT_EQ(recorded.steps, SerialSteps(root));
+}
+
 // Makes "tree" with its first file "0first" and count subfolders dN, N from first, each
 // holding a folder <inner>N with a file.
 void MakeRootOfPairs(const TempDir& dir, int first, int count, const std::string& inner) {
