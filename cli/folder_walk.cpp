@@ -229,11 +229,21 @@ struct FolderNode {
   enum class Outcome { Read, PassedOver, Unreadable, Failed };
 
   FolderNode(SharedFolder parent_folder, std::string_view entry_name, std::size_t node_depth)
-      : parent(std::move(parent_folder)), name(entry_name), depth(node_depth) {}
+      : name(entry_name), depth(node_depth), parent_(std::move(parent_folder)) {}
 
-  // Null for the root, looked up as a path; let go once listed. Atomic: a lister that lost
-  // the race may still be about to read it as the winner lets go of it.
-  std::atomic<SharedFolder> parent;
+  // The folder it is in: null for the root, looked up as a path, and once it is listed. Under
+  // a lock: a lister that lost the race to list it may still be about to read it as the
+  // winner lets go of it.
+  SharedFolder Parent() const {
+    std::lock_guard lock(parent_mutex_);
+    return parent_;
+  }
+  void LetGoOfParent() {
+    SharedFolder parent;
+    std::lock_guard lock(parent_mutex_);
+    parent.swap(parent_);  // closed, where it is the last, once the lock is let go of
+  }
+
   std::string name;
   std::size_t depth;
   // Its place in the walk: its index among the subfolders of each folder on its way, from the
@@ -253,6 +263,10 @@ struct FolderNode {
   // walk's thread walks below it itself).
   std::vector<std::shared_ptr<FolderNode>> subfolders;
   std::size_t next_subfolder = 0;
+
+ private:
+  mutable std::mutex parent_mutex_;
+  SharedFolder parent_;
 };
 
 using NodeRef = std::shared_ptr<FolderNode>;
@@ -343,7 +357,7 @@ bool Publish(FolderNode& node, Listing& listing) {
   node.folder = std::move(listing.folder);
   node.level = std::move(listing.level);
   node.subfolders = std::move(listing.subfolders);
-  node.parent.store(nullptr);
+  node.LetGoOfParent();
   node.state.store(FolderNode::Listed, std::memory_order_release);
   node.state.notify_all();
   return true;
@@ -431,7 +445,7 @@ class FolderListers {
   void Await(FolderEntryReader& reader, FolderNode& node, std::vector<NodeRef>& made) {
     if (Claim(node)) {
       Listing listing;
-      ListNode(reader, node, node.parent.load(), node_levels_, listing, made);
+      ListNode(reader, node, node.Parent(), node_levels_, listing, made);
       Publish(node, listing);
       Queue(made);
       return;
@@ -477,7 +491,7 @@ class FolderListers {
   // How long the walk waits for the lister of the node before it lists the node itself:
   // a large folder it leaves to the lister, which is the nearer to done.
   static std::chrono::nanoseconds PatienceFor(const FolderNode& node) {
-    const SharedFolder parent = node.parent.load();
+    const SharedFolder parent = node.Parent();
     if (!parent) return std::chrono::nanoseconds(0);  // listed meanwhile
     if (node.large) return NoTakingOver;
     struct stat st {};
@@ -491,7 +505,7 @@ class FolderListers {
   // Lists a node a lister has begun; true when this listing came first. Not for a large
   // folder.
   bool TakeOver(FolderEntryReader& reader, FolderNode& node, std::vector<NodeRef>& made) {
-    const SharedFolder parent = node.parent.load();
+    const SharedFolder parent = node.Parent();
     if (!parent) return false;  // published meanwhile
     Listing listing;
     ListNode(reader, node, parent, node_levels_, listing, made);
@@ -683,7 +697,7 @@ class FolderListers {
       to_free.clear();
       if (before_listing_) before_listing_(node->name);
       // Null once the walk's thread has listed it instead.
-      const SharedFolder parent = node->parent.load();
+      const SharedFolder parent = node->Parent();
       if (!parent) continue;
       Listing listing;
       ListNode(reader, *node, parent, node_levels_, listing, made);
