@@ -394,9 +394,9 @@ class FolderListers {
     threads_.clear();  // joins them
   }
 
-  // Queues nodes to list, the first of the walk first.
+  // Ends a listing of the walk's thread (begun by ClaimForWalk or BeginOwnListing): queues
+  // the nodes it made, the first of the walk first.
   void Queue(std::vector<NodeRef>& made) {
-    if (made.empty()) return;
     if (!listing_) {
       made.clear();
       return;
@@ -404,13 +404,20 @@ class FolderListers {
     std::size_t wake = 0;
     bool all = false;
     std::vector<std::uint32_t> place;
-    PlaceOfFirst(made, place);
-    if (made.empty()) return;
+    if (!made.empty()) PlaceOfFirst(made, place);
     {
       std::lock_guard lock(mutex_);
-      wake = std::min(sleeping_, made.size());
-      all = wake == sleeping_;
-      Push(made, place);
+      if (!made.empty()) {
+        wake = std::min(sleeping_, made.size());
+        all = wake == sleeping_;
+        Push(made, place);
+      }
+      --listings_;
+      if (EveryFolderListed()) {
+        all_listed_ = true;
+        wake = sleeping_;
+        all = true;
+      }
     }
     if (wake == 0) return;
     if (all) {
@@ -428,7 +435,7 @@ class FolderListers {
     if (done.empty()) return;
     if (listing_) {
       std::lock_guard lock(mutex_);
-      if (retired_.size() < MostRetired) {
+      if (!all_listed_ && retired_.size() < MostRetired) {
         retired_.insert(retired_.end(), std::make_move_iterator(done.begin()),
                         std::make_move_iterator(done.end()));
         done.clear();
@@ -443,7 +450,7 @@ class FolderListers {
   // virtual machine) kept the walk waiting milliseconds for folders of a few entries, which
   // the walk lists in microseconds. Called by the walk's thread.
   void Await(FolderEntryReader& reader, FolderNode& node, std::vector<NodeRef>& made) {
-    if (Claim(node)) {
+    if (ClaimForWalk(node)) {
       Listing listing;
       ListNode(reader, node, node.Parent(), node_levels_, listing, made);
       Publish(node, listing);
@@ -507,15 +514,38 @@ class FolderListers {
   bool TakeOver(FolderEntryReader& reader, FolderNode& node, std::vector<NodeRef>& made) {
     const SharedFolder parent = node.Parent();
     if (!parent) return false;  // published meanwhile
+    BeginOwnListing();
     Listing listing;
     ListNode(reader, node, parent, node_levels_, listing, made);
-    if (!Publish(node, listing)) {
-      made.clear();
-      return false;
-    }
+    const bool first = Publish(node, listing);
+    if (!first) made.clear();
     Queue(made);
+    return first;
+  }
+
+  // Claims a node for the walk's thread to list itself, counted among the listings under
+  // way. false when another thread has claimed it.
+  bool ClaimForWalk(FolderNode& node) {
+    if (!listing_) return Claim(node);
+    if (node.state.load(std::memory_order_acquire) != FolderNode::Unlisted) return false;
+    std::lock_guard lock(mutex_);
+    if (!Claim(node)) return false;
+    ++listings_;
     return true;
   }
+
+  // Counts a listing of the walk's thread among those under way.
+  void BeginOwnListing() {
+    if (!listing_) return;
+    std::lock_guard lock(mutex_);
+    ++listings_;
+  }
+
+  // Whether every folder known is listed and no listing is under way, so that none can become
+  // known: the listers are done, and end, long before the walk is (they are ahead of it).
+  // Ending with the walk, they kept it waiting 2-12 ms for their threads to end, with the
+  // last batch still in hand. Under the lock.
+  bool EveryFolderListed() const { return queued_any_ && listings_ == 0 && waiting_.empty(); }
 
   static void SleepUntilListed(FolderNode& node) {
     for (int state = node.state.load(std::memory_order_acquire); state != FolderNode::Listed;
@@ -555,6 +585,7 @@ class FolderListers {
   // beforehand. A node that cannot be queued for want of memory the walk lists itself when it
   // comes to it.
   void Push(std::vector<NodeRef>& made, std::vector<std::uint32_t>& place) {
+    queued_any_ = true;
     try {
       for (const NodeRef& node : made) {
         if (!node->large) continue;
@@ -612,7 +643,8 @@ class FolderListers {
   // to to_free, to be freed outside the lock.
   // made: the nodes the lister made with its last listing, queued first under the same lock.
   // scout: the lister that lists the shallow levels first.
-  NodeRef Take(std::vector<NodeRef>& made, std::vector<NodeRef>& to_free, bool scout) {
+  // listed: whether the lister's last node is done with.
+  NodeRef Take(std::vector<NodeRef>& made, std::vector<NodeRef>& to_free, bool scout, bool listed) {
     std::size_t wake = 0;
     std::vector<std::uint32_t> place;
     if (!made.empty()) PlaceOfFirst(made, place);
@@ -624,10 +656,11 @@ class FolderListers {
       wake = std::min(sleeping_, made.size() - 1);
       Push(made, place);
     }
+    if (listed) --listings_;
     for (;;) {
-      if (stopping_) return nullptr;
+      if (stopping_ || all_listed_) return nullptr;
       if (throttled_) {
-        changed_.wait(lock, [&] { return stopping_ || !throttled_; });
+        changed_.wait(lock, [&] { return stopping_ || all_listed_ || !throttled_; });
         continue;
       }
       if (ahead_.load(std::memory_order_seq_cst) >= most_ahead_) {
@@ -645,13 +678,20 @@ class FolderListers {
       NodeRef node = scout && out_of_order ? TakeShallow() : nullptr;
       if (!node && !out_of_order) DropLargeOnTop();
       if (!node && waiting_.empty()) {
+        if (EveryFolderListed()) {
+          all_listed_ = true;
+          lock.unlock();
+          changed_.notify_all();
+          return nullptr;
+        }
         ++sleeping_;
-        changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        changed_.wait(lock, [&] { return stopping_ || all_listed_ || !waiting_.empty(); });
         --sleeping_;
         continue;
       }
       if (!node) node = PopFirst();
       if (!Claim(*node)) continue;  // listed already: by the walk's thread, or taken before
+      ++listings_;
       ahead_.fetch_add(1, std::memory_order_seq_cst);
       lock.unlock();
       for (std::size_t i = 0; i < wake; ++i) changed_.notify_one();
@@ -693,7 +733,9 @@ class FolderListers {
     FolderEntryReader reader;
     std::vector<NodeRef> made;
     std::vector<NodeRef> to_free;
-    while (NodeRef node = Take(made, to_free, scout)) {
+    bool listed = false;
+    while (NodeRef node = Take(made, to_free, scout, listed)) {
+      listed = true;
       to_free.clear();
       if (before_listing_) before_listing_(node->name);
       // Null once the walk's thread has listed it instead.
@@ -719,6 +761,9 @@ class FolderListers {
   std::size_t next_shallow_ = 0;     // the first of them not yet taken
   std::vector<NodeRef> retired_;     // walked, to be freed by the next lister that takes a node
   std::size_t sleeping_ = 0;         // listers waiting for nodes
+  std::size_t listings_ = 0;         // claimed, and their subfolders not yet queued
+  bool queued_any_ = false;
+  bool all_listed_ = false;  // and so the listers end
   std::atomic<bool> throttled_{false};
   bool stopping_ = false;
   bool listing_ = false;               // whether any lister runs

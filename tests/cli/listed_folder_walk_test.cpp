@@ -174,6 +174,43 @@ TEST(ListedFolderWalkTest, AListerStuckOnASmallFolderDoesNotHoldUpTheWalk) {
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
+int RunningThreads() {
+  int count = 0;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return -1;
+  while (const dirent* entry = ::readdir(tasks)) count += entry->d_name[0] != '.';
+  ::closedir(tasks);
+  return count;
+}
+
+// The listers end once every folder is listed, while the walk goes on through what they
+// listed: here it waits at the root's last file for them to be gone.
+TEST(ListedFolderWalkTest, ListersEndOnceEveryFolderIsListed) {
+  const int before = RunningThreads();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/task to count threads";
+  TempDir dir;
+  MakeTrees(dir);
+  const std::string root = dir.Name("tree");
+  bool ended = false;
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        if (file.path == root + "/zz") {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!(ended = RunningThreads() == before) &&
+                 std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+        return recorded.OnFile(file);
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); },
+      {.listers = 3, .most_ahead = 1024, .node_levels = 16, .held_levels = 4});
+  EXPECT_TRUE(ended) << "listers still running at the walk's last file";
+  EXPECT_EQ(recorded.steps, SerialSteps(root));
+}
+
 // Makes "tree" with its first file "0first" and count subfolders dN, N from first, each
 // holding a folder <inner>N with a file.
 void MakeRootOfPairs(const TempDir& dir, int first, int count, const std::string& inner) {
