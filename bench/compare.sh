@@ -135,6 +135,18 @@ ratio() {
     "$kind" "$goal"
 }
 
+# Processor time of this machine, busy and taken by the host of a virtual machine (steal):
+# where the host takes much, threads lose their processors for milliseconds at a time, and
+# the run that waits on one thread (the walk's) loses the most, however low the load.
+cpu_times() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8, $9 }' /proc/stat; }
+# The share of processor time the host took since the times given.
+stolen_since() {
+  awk -v before="$1" -v after="$(cpu_times)" 'BEGIN {
+    split(before, b, " "); split(after, a, " "); busy = a[1] - b[1]; taken = a[2] - b[2]
+    printf "%.0f %%", (busy + taken > 0 ? 100 * taken / (busy + taken) : 0) }'
+}
+cpu_at_start=$(cpu_times)
+
 vector="AVX2"
 grep -qw avx512bw /proc/cpuinfo && vector="AVX-512BW"
 grep -qw avx2 /proc/cpuinfo || vector="none (this processor has no AVX2: SSE2 stands in)"
@@ -164,6 +176,10 @@ identify_beside_file() { identify_one; }
 walk_tree() { "$identify" --kind -r -j "$cores" "$work/tree"; }
 walk_real() { "$identify" --kind -r -j "$cores" "$walk_root"; }
 list_real_walked() { "$identify" --kind -j "$cores" -f "$work/walked.list"; }
+# The same with a few workers, which the host takes fewer processors from.
+few=$((cores < 4 ? cores : 4))
+walk_real_few() { "$identify" --kind -r -j "$few" "$walk_root"; }
+list_real_walked_few() { "$identify" --kind -j "$few" -f "$work/walked.list"; }
 walk_one() { "$identify" --kind -r -j 1 "$work/tree"; }
 floor_walk() { "$floor" --walk "$work/tree"; }
 # What a recursive run spends before any file, on the real tree: the floor's walk of its
@@ -171,10 +187,13 @@ floor_walk() { "$floor" --walk "$work/tree"; }
 list_floor_real() { "$floor" --list "$walk_root"; }
 fd_real() { fdfind -u -t f -j 4 . "$walk_root"; }
 
+cpu_before_files=$(cpu_times)
 measure "$runs" floor_same floor_raw identify_one \
   floor_all_real identify_all_real kinds_piped_real sentences_all_real \
   floor_all_tree identify_all_tree kinds_piped_tree sentences_all_tree walk_tree \
-  walk_real list_real_walked walk_one floor_walk list_floor_real fd_real
+  walk_real list_real_walked walk_real_few list_real_walked_few walk_one floor_walk \
+  list_floor_real fd_real
+stolen_files=$(stolen_since "$cpu_before_files")
 # `file` takes tens of seconds a run; the -j 1 run beside it keeps the comparison fair even
 # when the machine's load changes in between.
 measure "$file_runs" identify_beside_file file_mime
@@ -194,9 +213,12 @@ row "tree: qorvinta-identify --kind -r -j 1" walk_one
 row "tree: floor of a walk, one process" floor_walk
 row "$walk_root ($walked_count files): --kind -r -j $cores" walk_real
 row "$walk_root, its walk's list: --kind -f -j $cores" list_real_walked
+row "$walk_root: --kind -r -j $few" walk_real_few
+row "$walk_root, its walk's list: --kind -f -j $few" list_real_walked_few
 row "$walk_root: floor of the walk's folders alone" list_floor_real
 row "$walk_root: fdfind -u -t f -j 4 (names only)" fd_real
 row "file -b --mime-type" file_mime
+echo "  processor time the host took during these rounds (steal): $stolen_files"
 echo "  peak memory: -j 1 $(peak_kib "$identify" --kind -j 1 -f "$work/real.list") KiB," \
   "-j $cores $(peak_kib "$identify" --kind -j "$cores" -f "$work/real.list") KiB"
 echo
@@ -212,6 +234,7 @@ for set in real tree; do
 done
 ratio "tree: -r -j $cores / -f LIST -j $cores" walk_tree identify_all_tree max 1.10
 ratio "$walk_root: -r -j $cores / -f LIST -j $cores" walk_real list_real_walked max 1.10
+ratio "$walk_root: -r -j $few / -f LIST -j $few" walk_real_few list_real_walked_few info
 ratio "tree: -r -j 1 / floor of a walk" walk_one floor_walk info
 ratio "$walk_root: floor of the folders alone / -f LIST" list_floor_real list_real_walked info
 ratio "$walk_root: fdfind -j 4 alone / -f LIST" fd_real list_real_walked info
@@ -383,5 +406,6 @@ fi
 echo "ratios (of medians; of minimums in brackets)"
 printf '%s\n' "${ratios[@]}"
 echo
-echo "load $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+echo "load $(cut -d' ' -f1-3 /proc/loadavg) at the end; processor time the host took" \
+  "(steal): $(stolen_since "$cpu_at_start") of the whole run"
 if [ "$failed" -eq 0 ]; then echo "every goal met"; else echo "goals not met: $failed"; fi
