@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -109,32 +110,51 @@ TEST(SettingsFaults, WriterKilledInTheMiddleLeavesTheOldFileOrTheNew) {
   ExpectWhole(path);
 }
 
+// Starts a program that takes the folder's lock and then runs while_held; returns once it
+// holds the lock, or null (with a failure) when it could not take it.
+std::unique_ptr<ChildProcess> StartLockHolder(const std::string& folder,
+                                              const std::function<int()>& while_held) {
+  int ready[2];
+  if (::pipe(ready) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return nullptr;
+  }
+  auto holder = std::make_unique<ChildProcess>([&] {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+    return while_held();
+  });
+  ::close(ready[1]);  // a holder that gives up ends the read below
+  char byte = 0;
+  const bool held = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (!held) {
+    ADD_FAILURE() << "the lock was not taken: " << holder->Wait().err;
+    return nullptr;
+  }
+  return holder;
+}
+
 // Another program holds the folder lock and never lets go (a stuck writer). The exit's
 // write waits a moment for it, then writes the way a writer that cannot lock does.
 TEST(SettingsFaults, LockHeldByAStuckProgramDelaysTheWriteOnlyBriefly) {
   TempDir dir;
   const std::string folder = dir.path().string() + "/";
   const std::string path = dir.Write("QORVINTA.INI", Original);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ChildProcess holder([&] {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
-    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+  const auto holder = StartLockHolder(folder, [] {
     for (;;) ::pause();
+    return 0;
   });
-  ::close(ready[1]);  // a holder that gives up ends the read below
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << holder.Wait().err;
+  ASSERT_TRUE(holder);
   EXPECT_EQ(testing::RunWithin(20,
                                [&] {
                                  StoreWindowPosition(folder, {123, -45});
                                  return 0;
                                }),
             0);
-  holder.Kill(SIGKILL);
-  holder.Wait();
-  ::close(ready[0]);
+  holder->Kill(SIGKILL);
+  holder->Wait();
   ExpectWhole(path);
   EXPECT_EQ(TIniFile(path).ReadInteger("Location", "top", 0), 123);
   EXPECT_EQ(TIniFile(path).ReadInteger("Location", "left", 0), -45);
@@ -147,12 +167,7 @@ TEST(SettingsFaults, ALockHeldLongByAWriterAtWorkIsWaitedFor) {
   TempDir dir;
   const std::string folder = dir.path().string() + "/";
   const std::string path = dir.Write("QORVINTA.INI", Original);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ChildProcess holder([&] {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
-    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+  const auto holder = StartLockHolder(folder, [&] {
     // Well past the bounded wait for a stuck holder, one change every tenth of a second.
     for (int round = 1; round <= 35; ++round) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -166,12 +181,9 @@ TEST(SettingsFaults, ALockHeldLongByAWriterAtWorkIsWaitedFor) {
     }
     return 0;  // the lock goes with the process
   });
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << holder.Wait().err;
-  ::close(ready[0]);
+  ASSERT_TRUE(holder);
   TIniFile(path).WriteInteger("Waiter", "w", 1);
-  EXPECT_EQ(holder.Wait().status, 0);
+  EXPECT_EQ(holder->Wait().status, 0);
   ExpectWhole(path);
   EXPECT_EQ(TIniFile(path).ReadInteger("Holder", "round", 0), 35);
   EXPECT_EQ(TIniFile(path).ReadInteger("Waiter", "w", 0), 1);
