@@ -407,6 +407,8 @@ class FolderListers {
     if (!made.empty()) PlaceOfFirst(made, place);
     {
       std::lock_guard lock(mutex_);
+      // The walk's first listing is the root's, whether or not it has subfolders.
+      root_listed_ = true;
       if (!made.empty()) {
         wake = std::min(sleeping_, made.size());
         all = wake == sleeping_;
@@ -545,7 +547,8 @@ class FolderListers {
   // known: the listers are done, and end, long before the walk is (they are ahead of it).
   // Ending with the walk, they kept it waiting 2-12 ms for their threads to end, with the
   // last batch still in hand. Under the lock.
-  bool EveryFolderListed() const { return queued_any_ && listings_ == 0 && waiting_.empty(); }
+  // Before the root is listed, no listing is under way and none is known, yet all are to come.
+  bool EveryFolderListed() const { return root_listed_ && listings_ == 0 && waiting_.empty(); }
 
   static void SleepUntilListed(FolderNode& node) {
     for (int state = node.state.load(std::memory_order_acquire); state != FolderNode::Listed;
@@ -585,7 +588,6 @@ class FolderListers {
   // beforehand. A node that cannot be queued for want of memory the walk lists itself when it
   // comes to it.
   void Push(std::vector<NodeRef>& made, std::vector<std::uint32_t>& place) {
-    queued_any_ = true;
     try {
       for (const NodeRef& node : made) {
         if (!node->large) continue;
@@ -762,7 +764,7 @@ class FolderListers {
   std::vector<NodeRef> retired_;     // walked, to be freed by the next lister that takes a node
   std::size_t sleeping_ = 0;         // listers waiting for nodes
   std::size_t listings_ = 0;         // claimed, and their subfolders not yet queued
-  bool queued_any_ = false;
+  bool root_listed_ = false;
   bool all_listed_ = false;  // and so the listers end
   std::atomic<bool> throttled_{false};
   bool stopping_ = false;

@@ -211,6 +211,35 @@ TEST(ListedFolderWalkTest, ListersEndOnceEveryFolderIsListed) {
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
+// A folder without subfolders gives the listers nothing to list: they end as soon as it is
+// listed, not with the walk.
+TEST(ListedFolderWalkTest, ListersEndAtOnceWhereTheFolderHoldsNoFolders) {
+  const int before = RunningThreads();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/task to count threads";
+  TempDir dir;
+  std::filesystem::create_directories(dir.Name("flat"));
+  for (const char* name : {"a", "b", "c"}) dir.Write(std::string("flat/") + name, TextBytes(3));
+  const std::string root = dir.Name("flat");
+  bool ended = false;
+  Recorded recorded;
+  WalkFolderListedAhead(
+      root,
+      [&](const WalkedFile& file) {
+        if (file.path == root + "/c") {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!(ended = RunningThreads() == before) &&
+                 std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+        return recorded.OnFile(file);
+      },
+      [&](const std::string& path) { recorded.OnUnreadable(path); },
+      {.listers = 3, .most_ahead = 1024, .node_levels = 16, .held_levels = 4});
+  EXPECT_TRUE(ended) << "listers still running at the walk's last file";
+  EXPECT_EQ(recorded.steps, SerialSteps(root));
+}
+
 // Makes "tree" with its first file "0first" and count subfolders dN, N from first, each
 // holding a folder <inner>N with a file.
 void MakeRootOfPairs(const TempDir& dir, int first, int count, const std::string& inner) {
