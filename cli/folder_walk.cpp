@@ -409,15 +409,18 @@ class FolderListers {
       std::lock_guard lock(mutex_);
       // The walk's first listing is the root's, whether or not it has subfolders.
       root_listed_ = true;
-      if (!made.empty()) {
+      if (all_listed_) {
+        made.clear();  // a node whose queueing failed: the walk lists those below it too
+      } else if (!made.empty()) {
         wake = std::min(sleeping_, made.size());
         all = wake == sleeping_;
         Push(made, place);
       }
       --listings_;
-      if (EveryFolderListed()) {
+      if (!all_listed_ && EveryFolderListed()) {
+        // Also to the listers asleep while throttled, which are not counted as sleeping.
         all_listed_ = true;
-        wake = sleeping_;
+        wake = 1;
         all = true;
       }
     }
@@ -483,8 +486,9 @@ class FolderListers {
       if (!TakeOver(reader, node, made)) SleepUntilListed(node);
       break;
     }
-    // Publishing takes a few moves.
-    while (node.state.load(std::memory_order_acquire) != FolderNode::Listed) {
+    // Publishing takes a few moves, unless the thread at it loses its processor.
+    for (int spins = 0; node.state.load(std::memory_order_acquire) != FolderNode::Listed; ++spins) {
+      if (spins == SpinsWhilePublishing) SleepUntilListed(node);
     }
     Entered();  // a lister claimed it, and counted it ahead
   }
@@ -496,6 +500,7 @@ class FolderListers {
   static constexpr std::chrono::microseconds LeastPatience{150};
   static constexpr std::chrono::nanoseconds PatiencePerByte{40};
   static constexpr std::chrono::nanoseconds NoTakingOver = std::chrono::nanoseconds::max();
+  static constexpr int SpinsWhilePublishing = 1024;
 
   // How long the walk waits for the lister of the node before it lists the node itself:
   // a large folder it leaves to the lister, which is the nearer to done.
@@ -739,10 +744,10 @@ class FolderListers {
     while (NodeRef node = Take(made, to_free, scout, listed)) {
       listed = true;
       to_free.clear();
-      if (before_listing_) before_listing_(node->name);
       // Null once the walk's thread has listed it instead.
       const SharedFolder parent = node->Parent();
       if (!parent) continue;
+      if (before_listing_) before_listing_(node->name);
       Listing listing;
       ListNode(reader, *node, parent, node_levels_, listing, made);
       // Its subfolders are queued as the next node is taken: the walk comes to them only

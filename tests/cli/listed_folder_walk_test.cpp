@@ -134,10 +134,32 @@ TEST(ListedFolderWalkTest, AFolderListedLastIsWalkedInItsPlace) {
   EXPECT_EQ(recorded.steps, SerialSteps(root));
 }
 
+int RunningThreads() {
+  int count = 0;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return -1;
+  while (const dirent* entry = ::readdir(tasks)) count += entry->d_name[0] != '.';
+  ::closedir(tasks);
+  return count;
+}
+
+// Waits, for some seconds at most, until as many threads run as before; false if they do not.
+bool ThreadsBackTo(int before) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RunningThreads() != before) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // A lister that stops in the middle of a small folder (preempted, or its processor taken by
 // the host of a virtual machine) does not hold up the walk: the walk lists the folder itself
-// and goes on, long before the lister does, with each step once.
+// and goes on, long before the lister does, with each step once. The lister's own listing,
+// second, is dropped with the folders it found: none of those is listed again.
 TEST(ListedFolderWalkTest, AListerStuckOnASmallFolderDoesNotHoldUpTheWalk) {
+  const int before = RunningThreads();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/task to count threads";
   TempDir dir;
   MakeTrees(dir);
   const std::string root = dir.Name("tree");
@@ -146,10 +168,13 @@ TEST(ListedFolderWalkTest, AListerStuckOnASmallFolderDoesNotHoldUpTheWalk) {
   bool lister_in_a = false;
   bool walk_in_a = false;
   bool lister_gave_up = false;
+  bool listers_ended = false;
+  std::vector<std::string> listed;
   const ListedAhead how{.listers = 2, .most_ahead = 1024, .node_levels = 16, .held_levels = 4};
   const auto before_listing = [&](std::string_view name) {
-    if (name != "a") return;
     std::unique_lock lock(mutex);
+    listed.emplace_back(name);
+    if (name != "a") return;
     lister_in_a = true;
     changed.notify_all();
     lister_gave_up = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return walk_in_a; });
@@ -165,6 +190,10 @@ TEST(ListedFolderWalkTest, AListerStuckOnASmallFolderDoesNotHoldUpTheWalk) {
         } else if (file.path == root + "/a/f0") {
           walk_in_a = true;
           changed.notify_all();
+          // Here, before any folder below "a", until the listers have listed every folder
+          // they know, the second listing of "a" among them, and ended.
+          lock.unlock();
+          listers_ended = ThreadsBackTo(before);
         }
         return recorded.OnFile(file);
       },
@@ -172,15 +201,9 @@ TEST(ListedFolderWalkTest, AListerStuckOnASmallFolderDoesNotHoldUpTheWalk) {
   EXPECT_TRUE(lister_in_a);
   EXPECT_FALSE(lister_gave_up) << "the walk waited for the stuck lister";
   EXPECT_EQ(recorded.steps, SerialSteps(root));
-}
-
-int RunningThreads() {
-  int count = 0;
-  DIR* tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) return -1;
-  while (const dirent* entry = ::readdir(tasks)) count += entry->d_name[0] != '.';
-  ::closedir(tasks);
-  return count;
+  EXPECT_TRUE(listers_ended);
+  // The chain below "a" holds 11 folders "n", each listed by a lister once.
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "n"), 11);
 }
 
 // The listers end once every folder is listed, while the walk goes on through what they
@@ -197,11 +220,7 @@ TEST(ListedFolderWalkTest, ListersEndOnceEveryFolderIsListed) {
       root,
       [&](const WalkedFile& file) {
         if (file.path == root + "/zz") {
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-          while (!(ended = RunningThreads() == before) &&
-                 std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
+          ended = ThreadsBackTo(before);
         }
         return recorded.OnFile(file);
       },
@@ -226,11 +245,7 @@ TEST(ListedFolderWalkTest, ListersEndAtOnceWhereTheFolderHoldsNoFolders) {
       root,
       [&](const WalkedFile& file) {
         if (file.path == root + "/c") {
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-          while (!(ended = RunningThreads() == before) &&
-                 std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
+          ended = ThreadsBackTo(before);
         }
         return recorded.OnFile(file);
       },
