@@ -207,52 +207,30 @@ TEST(ListedFolderWalkTest, AListerStuckOnASmallFolderDoesNotHoldUpTheWalk) {
 }
 
 // The listers end once every folder is listed, while the walk goes on through what they
-// listed: here it waits at the root's last file for them to be gone.
+// listed: here it waits at the root's last file for them to be gone. Also where the root
+// holds no folders and gives them nothing to list.
 TEST(ListedFolderWalkTest, ListersEndOnceEveryFolderIsListed) {
   const int before = RunningThreads();
   if (before < 0) GTEST_SKIP() << "no /proc/self/task to count threads";
   TempDir dir;
   MakeTrees(dir);
-  const std::string root = dir.Name("tree");
-  bool ended = false;
-  Recorded recorded;
-  WalkFolderListedAhead(
-      root,
-      [&](const WalkedFile& file) {
-        if (file.path == root + "/zz") {
-          ended = ThreadsBackTo(before);
-        }
-        return recorded.OnFile(file);
-      },
-      [&](const std::string& path) { recorded.OnUnreadable(path); },
-      {.listers = 3, .most_ahead = 1024, .node_levels = 16, .held_levels = 4});
-  EXPECT_TRUE(ended) << "listers still running at the walk's last file";
-  EXPECT_EQ(recorded.steps, SerialSteps(root));
-}
-
-// A folder without subfolders gives the listers nothing to list: they end as soon as it is
-// listed, not with the walk.
-TEST(ListedFolderWalkTest, ListersEndAtOnceWhereTheFolderHoldsNoFolders) {
-  const int before = RunningThreads();
-  if (before < 0) GTEST_SKIP() << "no /proc/self/task to count threads";
-  TempDir dir;
   std::filesystem::create_directories(dir.Name("flat"));
   for (const char* name : {"a", "b", "c"}) dir.Write(std::string("flat/") + name, TextBytes(3));
-  const std::string root = dir.Name("flat");
-  bool ended = false;
-  Recorded recorded;
-  WalkFolderListedAhead(
-      root,
-      [&](const WalkedFile& file) {
-        if (file.path == root + "/c") {
-          ended = ThreadsBackTo(before);
-        }
-        return recorded.OnFile(file);
-      },
-      [&](const std::string& path) { recorded.OnUnreadable(path); },
-      {.listers = 3, .most_ahead = 1024, .node_levels = 16, .held_levels = 4});
-  EXPECT_TRUE(ended) << "listers still running at the walk's last file";
-  EXPECT_EQ(recorded.steps, SerialSteps(root));
+  for (const auto& [folder, last] : {std::pair{"tree", "zz"}, std::pair{"flat", "c"}}) {
+    const std::string root = dir.Name(folder);
+    bool ended = false;
+    Recorded recorded;
+    WalkFolderListedAhead(
+        root,
+        [&](const WalkedFile& file) {
+          if (file.path == root + "/" + last) ended = ThreadsBackTo(before);
+          return recorded.OnFile(file);
+        },
+        [&](const std::string& path) { recorded.OnUnreadable(path); },
+        {.listers = 3, .most_ahead = 1024, .node_levels = 16, .held_levels = 4});
+    EXPECT_TRUE(ended) << folder << ": listers still running at the walk's last file";
+    EXPECT_EQ(recorded.steps, SerialSteps(root)) << folder;
+  }
 }
 
 // Makes "tree" with its first file "0first" and count subfolders dN, N from first, each
