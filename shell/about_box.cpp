@@ -97,6 +97,7 @@ void TAboutBox::Centre() {
     const QSize outer = frameGeometry().size();
     move(std::max(0, area.x() + (area.width() - outer.width()) / 2),
          std::max(0, area.y() + (area.height() - outer.height()) / 2));
+    centred_by_ = outer;
   }
 }
 
@@ -104,19 +105,32 @@ void TAboutBox::showEvent(QShowEvent* event) {
   if (!event->spontaneous() && !shown_before_) {
     shown_before_ = true;
     Centre();
-    centred_by_frame_ = frameGeometry() != geometry();
   }
   QDialog::showEvent(event);
   OKButton->setFocus();
 }
 
+void TAboutBox::hideEvent(QHideEvent* event) {
+  centred_by_ = QSize();  // placed once: where it is now, the user may have put it
+  QDialog::hideEvent(event);
+}
+
+void TAboutBox::CentreAgainIfReframed() {
+  if (!centred_by_.isValid() || frameGeometry().size() == centred_by_) return;
+  centred_by_ = frameGeometry().size();
+  // Moving from inside the window system's own placement would upset it: after it.
+  QMetaObject::invokeMethod(this, &TAboutBox::Centre, Qt::QueuedConnection);
+}
+
 // The first paint comes once the box is on the screen, and so framed by the window system.
 void TAboutBox::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
-  if (!shown_before_ || centred_by_frame_ || frameGeometry() == geometry()) return;
-  centred_by_frame_ = true;
-  // Moving from inside the window system's own placement would upset it: after it.
-  QMetaObject::invokeMethod(this, &TAboutBox::Centre, Qt::QueuedConnection);
+  CentreAgainIfReframed();
+}
+
+void TAboutBox::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  CentreAgainIfReframed();
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {

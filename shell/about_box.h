@@ -40,17 +40,21 @@ class TAboutBox : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Centres the box on the screen by its outer size, as far as that is known yet.
   void Centre();
+  // Until the window system has framed the box, its outer size is its own, and the frame's
+  // size may be told in steps (an estimate, then the frame it made): while the box is first
+  // shown, it is centred again whenever its outer size is no longer the one it was centred by.
+  void CentreAgainIfReframed();
 
   bool shown_before_ = false;
-  // Until the window system has framed the box, its outer size is its own; once the frame is
-  // known the box is centred again, by its real outer size.
-  bool centred_by_frame_ = false;
+  QSize centred_by_;  // the outer size it was centred by; invalid once it is left where it is
 };
 
 // The one About box, from start-up to exit.

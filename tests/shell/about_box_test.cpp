@@ -102,6 +102,10 @@ TEST(AboutBox, CentredOnTheFirstShowingOnlyAndEnterClosesIt) {
   EXPECT_NEAR(box.frameGeometry().center().x(), screen.center().x(), 2);
   EXPECT_NEAR(box.frameGeometry().center().y(), screen.center().y(), 2);
   EXPECT_TRUE(box.OKButton->hasFocus());
+  // Moved while first shown, as a user drags it: it stays where it is put.
+  box.move(40, 50);
+  QApplication::processEvents();
+  EXPECT_EQ(box.pos(), QPoint(40, 50));
 
   QTest::keyClick(&box, Qt::Key_Escape);
   EXPECT_TRUE(box.isVisible());
