@@ -219,6 +219,22 @@ void WalkFolder(const std::string& root, const std::function<bool(const WalkedFi
 
 namespace {
 
+struct FolderNode;
+
+// What one thread found listing a folder node; the node's own once published, if it comes
+// first.
+struct Listing {
+  enum class Outcome { Read, PassedOver, Unreadable, Failed };
+
+  Outcome outcome = Outcome::Read;
+  std::exception_ptr failure;
+  SharedFolder folder;
+  Level level;  // its entries; the walk's thread keeps its place in them
+  // A node for each folder entry, in their order (none at the deepest level of nodes: the
+  // walk's thread walks below it itself).
+  std::vector<std::shared_ptr<FolderNode>> subfolders;
+};
+
 // A folder of a walk that lists folders on several threads: listed (opened relative to its
 // parent and read) by whichever thread comes first, and walked by the walk's thread in its
 // turn.
@@ -226,7 +242,6 @@ struct FolderNode {
   // Begun by the thread that claimed it; while a lister has it begun, the walk's thread may
   // list it too, and whichever finishes first publishes its listing.
   enum State : int { Unlisted, Begun, Publishing, Listed };
-  enum class Outcome { Read, PassedOver, Unreadable, Failed };
 
   FolderNode(SharedFolder parent_folder, std::string_view entry_name, std::size_t node_depth)
       : name(entry_name), depth(node_depth), parent_(std::move(parent_folder)) {}
@@ -253,16 +268,10 @@ struct FolderNode {
   // others, as reading it takes long.
   bool large = false;
   std::atomic<int> state{Unlisted};
-  // What its listing found; written only by the thread that publishes it, before the state
-  // becomes Listed, and read only after it is seen so.
-  Outcome outcome = Outcome::Read;
-  std::exception_ptr failure;
-  SharedFolder folder;
-  Level level;  // its entries; the walk's thread keeps its place in them
-  // A node for each folder entry, in their order (none at the deepest level of nodes: the
-  // walk's thread walks below it itself).
-  std::vector<std::shared_ptr<FolderNode>> subfolders;
-  std::size_t next_subfolder = 0;
+  // Written only by the thread that publishes it, before the state becomes Listed, and read
+  // only after it is seen so.
+  Listing listed;
+  std::size_t next_subfolder = 0;  // of listed.subfolders
 
  private:
   mutable std::mutex parent_mutex_;
@@ -283,20 +292,14 @@ constexpr std::size_t SizedLevels = 2;
 // kept it waiting 10-20 ms.
 constexpr off_t LargeFolderBytes = 32 * 1024;
 
-bool IsLargeFolder(int parent_fd, const char* name) {
+// The size of the folder name in the folder open as parent_fd, or -1 where it is no folder
+// (any longer) or cannot be looked at.
+off_t FolderBytes(int parent_fd, const char* name) {
   struct stat st {};
-  return ::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-         st.st_size >= LargeFolderBytes;
+  return ::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+             ? st.st_size
+             : -1;
 }
-
-// What one thread found listing a node, published into the node if it comes first.
-struct Listing {
-  FolderNode::Outcome outcome = FolderNode::Outcome::Read;
-  std::exception_ptr failure;
-  SharedFolder folder;
-  Level level;
-  std::vector<NodeRef> subfolders;
-};
 
 // Opens and reads the node's folder in parent (null for the root) into listing; the nodes of
 // its subfolders are added to made too. The node itself is only read.
@@ -308,14 +311,14 @@ void ListNode(FolderEntryReader& reader, const FolderNode& node, const SharedFol
                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | (node.depth == 0 ? 0 : O_NOFOLLOW));
     if (fd < 0) {
       // Replaced by something that is not a folder since it was listed: passed over.
-      listing.outcome = errno == ENOTDIR || errno == ELOOP ? FolderNode::Outcome::PassedOver
-                                                           : FolderNode::Outcome::Unreadable;
+      listing.outcome = errno == ENOTDIR || errno == ELOOP ? Listing::Outcome::PassedOver
+                                                           : Listing::Outcome::Unreadable;
       return;
     }
     listing.folder = std::make_shared<const OpenFolder>(fd);
     if (!ReadEntries(reader, fd, listing.level)) {
       listing.folder = nullptr;
-      listing.outcome = FolderNode::Outcome::Unreadable;
+      listing.outcome = Listing::Outcome::Unreadable;
       return;
     }
     if (node.depth + 1 >= node_levels) return;
@@ -324,7 +327,7 @@ void ListNode(FolderEntryReader& reader, const FolderNode& node, const SharedFol
       if (!entry.folder) continue;
       auto subfolder =
           std::make_shared<FolderNode>(listing.folder, listing.level.NameOf(entry), node.depth + 1);
-      if (sized) subfolder->large = IsLargeFolder(fd, subfolder->name.c_str());
+      if (sized) subfolder->large = FolderBytes(fd, subfolder->name.c_str()) >= LargeFolderBytes;
       subfolder->place.reserve(node.place.size() + 1);
       subfolder->place = node.place;
       subfolder->place.push_back(static_cast<std::uint32_t>(listing.subfolders.size()));
@@ -334,7 +337,7 @@ void ListNode(FolderEntryReader& reader, const FolderNode& node, const SharedFol
   } catch (...) {
     listing = Listing();
     made.clear();
-    listing.outcome = FolderNode::Outcome::Failed;
+    listing.outcome = Listing::Outcome::Failed;
     listing.failure = std::current_exception();
   }
 }
@@ -352,11 +355,7 @@ bool Publish(FolderNode& node, Listing& listing) {
                                           std::memory_order_acq_rel)) {
     return false;
   }
-  node.outcome = listing.outcome;
-  node.failure = std::move(listing.failure);
-  node.folder = std::move(listing.folder);
-  node.level = std::move(listing.level);
-  node.subfolders = std::move(listing.subfolders);
+  node.listed = std::move(listing);
   node.LetGoOfParent();
   node.state.store(FolderNode::Listed, std::memory_order_release);
   node.state.notify_all();
@@ -508,12 +507,10 @@ class FolderListers {
     const SharedFolder parent = node.Parent();
     if (!parent) return std::chrono::nanoseconds(0);  // listed meanwhile
     if (node.large) return NoTakingOver;
-    struct stat st {};
-    if (::fstatat(parent->fd(), node.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return std::chrono::nanoseconds(0);  // as quick for the walk as for the lister
-    }
-    if (st.st_size >= LargeFolderBytes) return NoTakingOver;
-    return PatiencePerByte * st.st_size;
+    const off_t bytes = FolderBytes(parent->fd(), node.name.c_str());
+    if (bytes < 0) return std::chrono::nanoseconds(0);  // as quick for the walk as for the lister
+    if (bytes >= LargeFolderBytes) return NoTakingOver;
+    return PatiencePerByte * bytes;
   }
 
   // Lists a node a lister has begun; true when this listing came first. Not for a large
@@ -808,16 +805,16 @@ void WalkFolderListedAhead(const std::string& root,
   // Enters the folder of a node once it is listed; false when on_file ended the walk.
   const auto enter = [&](NodeRef node, std::string path) {
     listers.Await(reader, *node, made);
-    switch (node->outcome) {
-      case FolderNode::Outcome::Read:
+    switch (node->listed.outcome) {
+      case Listing::Outcome::Read:
         break;
-      case FolderNode::Outcome::PassedOver:
+      case Listing::Outcome::PassedOver:
         return;
-      case FolderNode::Outcome::Unreadable:
+      case Listing::Outcome::Unreadable:
         on_unreadable(path);
         return;
-      case FolderNode::Outcome::Failed:
-        std::rethrow_exception(node->failure);
+      case Listing::Outcome::Failed:
+        std::rethrow_exception(node->listed.failure);
     }
     if (!path.ends_with('/')) path += '/';
     frames.push_back(Frame{std::move(node), std::move(path)});
@@ -828,12 +825,13 @@ void WalkFolderListedAhead(const std::string& root,
   while (!frames.empty()) {
     Frame& top = frames.back();
     FolderNode& node = *top.node;
-    Level& level = node.level;
+    Listing& listed = node.listed;
+    Level& level = listed.level;
     if (level.next == level.entries.size()) {
       // Its folder is let go of now: the folders held open stay bounded. So do the entries
       // retired: those of a large folder are freed here, one free among that many files.
-      node.folder = nullptr;
-      if (level.entries.size() > MostEntriesRetired) node.level = Level();
+      listed.folder = nullptr;
+      if (level.entries.size() > MostEntriesRetired) listed.level = Level();
       done.push_back(std::move(top.node));
       frames.pop_back();
       if (done.size() == RetiredAtOnce) listers.Retire(done);
@@ -842,18 +840,18 @@ void WalkFolderListedAhead(const std::string& root,
     const Entry& entry = level.entries[level.next++];
     path.assign(top.path).append(level.NameOf(entry));
     if (!entry.folder) {
-      if (!on_file(WalkedFile{path, node.folder, entry.link})) return;
+      if (!on_file(WalkedFile{path, listed.folder, entry.link})) return;
       continue;
     }
-    if (node.subfolders.empty()) {
+    if (listed.subfolders.empty()) {
       // Below the levels of nodes the walk goes on alone.
-      if (!WalkSubtree(node.folder->fd(), std::string(level.NameOf(entry)), path, O_NOFOLLOW,
+      if (!WalkSubtree(listed.folder->fd(), std::string(level.NameOf(entry)), path, O_NOFOLLOW,
                        on_file, on_unreadable, how.held_levels)) {
         return;
       }
       continue;
     }
-    NodeRef child = std::move(node.subfolders[node.next_subfolder++]);
+    NodeRef child = std::move(listed.subfolders[node.next_subfolder++]);
     enter(std::move(child), path);  // top may move
   }
 }
