@@ -395,7 +395,7 @@ class FolderListers {
 
   // Ends a listing of the walk's thread (begun by ClaimForWalk or BeginOwnListing): queues
   // the nodes it made, the first of the walk first.
-  void Queue(std::vector<NodeRef>& made) {
+  void EndOwnListing(std::vector<NodeRef>& made) {
     if (!listing_) {
       made.clear();
       return;
@@ -458,7 +458,7 @@ class FolderListers {
       Listing listing;
       ListNode(reader, node, node.Parent(), node_levels_, listing, made);
       Publish(node, listing);
-      Queue(made);
+      EndOwnListing(made);
       return;
     }
     // A lister is at it: a folder takes some microseconds, well worth a short spin.
@@ -523,7 +523,7 @@ class FolderListers {
     ListNode(reader, node, parent, node_levels_, listing, made);
     const bool first = Publish(node, listing);
     if (!first) made.clear();
-    Queue(made);
+    EndOwnListing(made);
     return first;
   }
 

@@ -121,11 +121,12 @@ class Run {
       // now, before any other thread starts, as it fills it needs no wait (a table shared by
       // threads grows only once every core has passed a quiet point, about 20 ms here, and
       // every open of the process waits meanwhile).
+      const std::size_t released_pending = MostReleasedPending(folders_in_work_);
       ReserveDescriptorTable(static_cast<int>(folders_in_work_ +
                                               ListedAheadWithin(folders_in_work_, 1).most_ahead +
-                                              MostReleasedPending(folders_in_work_)) +
+                                              released_pending) +
                              ReservedDescriptors);
-      releaser_.emplace(MostReleasedPending(folders_in_work_));
+      releaser_.emplace(released_pending);
       classifier_.ReleaseFoldersThrough(&*releaser_);
     }
   }

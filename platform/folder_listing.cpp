@@ -25,12 +25,11 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
   FolderEntryReader reader;
   // A read that fails part of the way keeps what it read, as a listing of the folder so far.
   reader.Read(fd, [&](std::string_view name, unsigned char type) {
-    bool is_folder = type == DT_DIR;
+    FolderEntry& entry = entries.emplace_back(FolderEntry{std::string(name), type == DT_DIR});
     if (type == DT_LNK || type == DT_UNKNOWN) {
       struct stat st {};
-      is_folder = ::fstatat(fd, std::string(name).c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+      entry.is_folder = ::fstatat(fd, entry.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
-    entries.push_back({std::string(name), is_folder});
   });
   ::close(fd);
   return entries;
